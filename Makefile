@@ -1,0 +1,39 @@
+# make test  - install what is missing, build, generate the assets, run every test
+# make play  - install what is missing, build, generate the assets, start the game
+# make bench - build and run the benchmarks
+
+PACKAGES := build-essential cmake ninja-build pkg-config \
+	libsdl2-dev libfluidsynth-dev timgm6mb-soundfont libcairo2-dev fonts-dejavu-core \
+	libpng-dev libgtest-dev libgmock-dev libbenchmark-dev \
+	xvfb xdotool x11-apps imagemagick
+
+PRESET ?= release
+BUILD := build/$(PRESET)
+RUN_DIR := $(BUILD)/run
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps build test play bench clean
+
+all: build
+
+deps:
+	@./tools/install-deps.sh $(PACKAGES)
+
+build: deps
+	cmake --preset $(PRESET)
+	cmake --build --preset $(PRESET) -j $(JOBS)
+	@ln -sf $(BUILD)/compile_commands.json compile_commands.json
+
+test: build
+	./tools/check-platform-boundary.sh
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+play: build
+	@if [ ! -x $(BUILD)/velmora2 ]; then echo "velmora2 is not built yet: the game cannot start."; exit 1; fi
+	cd $(RUN_DIR) && ../velmora2 $(ARGS)
+
+bench: build
+	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; (cd $(RUN_DIR) && ../bench/$$(basename $$b)); done
+
+clean:
+	rm -rf build compile_commands.json

@@ -1,0 +1,24 @@
+#pragma once
+// Failure injection: a test or a sim script asks that the Nth next call of a
+// platform operation fail with a given code. Every platform operation that can
+// fail asks here first, under the operation's own name ("Blt", "CreateSurface").
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace platform {
+
+// Arms the nth next call (1 = the very next) of `operation` to fail. Without a
+// code the operation fails with its usual failure.
+void InjectFailure(std::string_view operation, int nth = 1, std::optional<HResult> code = std::nullopt);
+
+// Called by an operation on every call; counts the call and returns the code
+// it must fail with, if one is armed for this call.
+std::optional<HResult> InjectedFailure(std::string_view operation, HResult usualFailure);
+
+// Forgets every armed failure and every call count.
+void ClearInjectedFailures();
+
+} // namespace platform

@@ -1,0 +1,34 @@
+#include "shell/log.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+std::int32_t logEnabled = 0;
+
+int LogMessage(const char* format, ...) {
+    if (logEnabled == 0) {
+        return 1;
+    }
+    std::FILE* file = std::fopen("log.txt", "a+");
+    if (file == nullptr) {
+        return 0;
+    }
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(file, format, args);
+    va_end(args);
+    // The log is a text file of the game's own platform: lines end in CR LF.
+    std::fputs("\r\n", file);
+    std::fclose(file);
+    return 1;
+}
+
+int ResetLog() {
+    logEnabled = 1;
+    std::FILE* file = std::fopen("log.txt", "wb");
+    if (file == nullptr) {
+        return 0;
+    }
+    std::fclose(file);
+    return 1;
+}

@@ -1,0 +1,1 @@
+// The window procedure and frame loop.
