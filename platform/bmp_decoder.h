@@ -1,0 +1,25 @@
+#pragma once
+// Decoding of .bmp files into 32-bit pixels, for the bitmap loading of the display.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace platform {
+
+// A decoded picture: top-down rows, each pixel 0x00RRGGBB.
+struct DecodedBitmap {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+enum class BmpError { None, Truncated, NotBmp, BadHeader, BadSize, BadOffset, UnsupportedFormat, BadPalette, BadRle, TooLarge };
+
+// Decodes a whole .bmp file held in memory; nullopt (and the reason) for anything malformed.
+std::optional<DecodedBitmap> DecodeBmp(std::span<const std::uint8_t> file, BmpError* error = nullptr);
+
+// Reads a file and decodes it.
+std::optional<DecodedBitmap> LoadBmpFile(const char* path, BmpError* error = nullptr);
+
+} // namespace platform
