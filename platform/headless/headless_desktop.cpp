@@ -1,0 +1,43 @@
+#include "platform/headless/headless_desktop.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform::headless {
+
+HeadlessDesktop::HeadlessDesktop() {
+    SetWindowBackend(this);
+    SetInputBackend(this);
+}
+
+HeadlessDesktop::~HeadlessDesktop() {
+    SetWindowBackend(nullptr);
+    SetInputBackend(nullptr);
+}
+
+void HeadlessDesktop::SetScreenSize(int width, int height) {
+    width_ = width;
+    height_ = height;
+}
+
+void HeadlessDesktop::HoldKey(int keyCode, bool held) {
+    if (keyCode >= 0 && keyCode < 256) {
+        keys_[static_cast<std::size_t>(keyCode)] = held ? 0x80 : 0x00;
+    }
+}
+
+void HeadlessDesktop::ReleaseAllKeys() { keys_.fill(0); }
+
+void HeadlessDesktop::PumpEvents(bool wait) {
+    if (pump_) {
+        pump_(wait);
+        return;
+    }
+    if (wait) {
+        // Nothing can ever arrive: waiting would hang the run for good.
+        std::fputs("headless desktop: the program waits for a message and nothing drives the run\n", stderr);
+        std::abort();
+    }
+}
+
+} // namespace platform::headless

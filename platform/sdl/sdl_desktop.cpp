@@ -1,0 +1,247 @@
+#include "platform/sdl/sdl_desktop.h"
+
+#include <array>
+#include <cstdio>
+
+#include "platform/dinput.h"
+#include "platform/sdl/sdl_init.h"
+
+namespace platform::sdl {
+
+namespace {
+
+// The keyboard state is indexed by the game's key codes; SDL reports scancodes.
+struct KeyPair {
+    SDL_Scancode scancode;
+    int code;
+};
+constexpr KeyPair kKeys[] = {
+    {SDL_SCANCODE_ESCAPE, DIK_ESCAPE}, {SDL_SCANCODE_RETURN, DIK_RETURN}, {SDL_SCANCODE_KP_ENTER, DIK_NUMPADENTER},
+    {SDL_SCANCODE_SPACE, DIK_SPACE},   {SDL_SCANCODE_TAB, DIK_TAB},       {SDL_SCANCODE_LCTRL, DIK_LCONTROL},
+    {SDL_SCANCODE_RCTRL, DIK_RCONTROL}, {SDL_SCANCODE_LSHIFT, DIK_LSHIFT}, {SDL_SCANCODE_RSHIFT, DIK_RSHIFT},
+    {SDL_SCANCODE_LALT, DIK_LMENU},    {SDL_SCANCODE_RALT, DIK_RMENU},    {SDL_SCANCODE_UP, DIK_UP},
+    {SDL_SCANCODE_DOWN, DIK_DOWN},     {SDL_SCANCODE_LEFT, DIK_LEFT},     {SDL_SCANCODE_RIGHT, DIK_RIGHT},
+};
+// Letter keys in the order of their codes, row by row as on the keyboard.
+constexpr SDL_Scancode kLetterRows[3][10] = {
+    {SDL_SCANCODE_Q, SDL_SCANCODE_W, SDL_SCANCODE_E, SDL_SCANCODE_R, SDL_SCANCODE_T, SDL_SCANCODE_Y, SDL_SCANCODE_U,
+     SDL_SCANCODE_I, SDL_SCANCODE_O, SDL_SCANCODE_P},
+    {SDL_SCANCODE_A, SDL_SCANCODE_S, SDL_SCANCODE_D, SDL_SCANCODE_F, SDL_SCANCODE_G, SDL_SCANCODE_H, SDL_SCANCODE_J,
+     SDL_SCANCODE_K, SDL_SCANCODE_L, SDL_SCANCODE_UNKNOWN},
+    {SDL_SCANCODE_Z, SDL_SCANCODE_X, SDL_SCANCODE_C, SDL_SCANCODE_V, SDL_SCANCODE_B, SDL_SCANCODE_N, SDL_SCANCODE_M,
+     SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_UNKNOWN},
+};
+constexpr int kLetterRowStart[3] = {DIK_Q, DIK_A, DIK_Z};
+
+std::uint64_t VirtualKey(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_RETURN: return VK_RETURN;
+    case SDLK_SPACE: return VK_SPACE;
+    default: return static_cast<std::uint64_t>(key & 0xFFFF);
+    }
+}
+
+class Desktop final : public WindowBackend, public InputBackend {
+public:
+    explicit Desktop(const DesktopOptions& options) : options_(options) {}
+
+    int ScreenWidth() override {
+        SDL_DisplayMode mode;
+        return SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.w : 800;
+    }
+    int ScreenHeight() override {
+        SDL_DisplayMode mode;
+        return SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.h : 600;
+    }
+
+    bool WindowCreated(WindowHandle window, const char* title) override {
+        if (sdlWindow_ != nullptr) {
+            return false; // the game has one window
+        }
+        const Uint32 flags = SDL_WINDOW_HIDDEN | (options_.windowed ? SDL_WINDOW_RESIZABLE
+                                                                    : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        sdlWindow_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 600, flags);
+        if (sdlWindow_ == nullptr) {
+            std::fprintf(stderr, "velmora2: cannot open a window: %s\n", SDL_GetError());
+            return false;
+        }
+        window_ = window;
+        return true;
+    }
+
+    void WindowShown(WindowHandle window, int showCommand) override {
+        if (window != window_ || sdlWindow_ == nullptr) {
+            return;
+        }
+        if (showCommand == SW_HIDE) {
+            SDL_HideWindow(sdlWindow_);
+        } else {
+            SDL_ShowWindow(sdlWindow_);
+            SDL_RaiseWindow(sdlWindow_);
+        }
+    }
+
+    void WindowDestroyed(WindowHandle window) override {
+        if (window != window_ || sdlWindow_ == nullptr) {
+            return;
+        }
+        SDL_SetWindowGrab(sdlWindow_, SDL_FALSE);
+        SDL_ShowCursor(SDL_ENABLE);
+        SDL_DestroyWindow(sdlWindow_);
+        sdlWindow_ = nullptr;
+        window_ = nullptr;
+    }
+
+    void CursorShown(bool shown) override { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
+
+    void PumpEvents(bool wait) override {
+        SDL_Event event;
+        bool posted = false;
+        // While waiting, block in SDL until something happened on the desktop.
+        while (wait && !posted) {
+            if (SDL_WaitEvent(&event) == 1) {
+                posted = Handle(event);
+            }
+        }
+        while (SDL_PollEvent(&event) == 1) {
+            Handle(event);
+        }
+    }
+
+    void ReadKeyboard(KeyboardState& keys) override {
+        keys.fill(0);
+        int count = 0;
+        const Uint8* state = SDL_GetKeyboardState(&count);
+        auto held = [&](SDL_Scancode s) { return s != SDL_SCANCODE_UNKNOWN && s < count && state[s] != 0; };
+        for (const auto& k : kKeys) {
+            if (held(k.scancode)) {
+                keys[static_cast<std::size_t>(k.code)] = 0x80;
+            }
+        }
+        for (int row = 0; row < 3; ++row) {
+            for (int i = 0; i < 10; ++i) {
+                if (held(kLetterRows[row][i])) {
+                    keys[static_cast<std::size_t>(kLetterRowStart[row] + i)] = 0x80;
+                }
+            }
+        }
+        const SDL_Scancode digits[10] = {SDL_SCANCODE_1, SDL_SCANCODE_2, SDL_SCANCODE_3, SDL_SCANCODE_4,
+                                         SDL_SCANCODE_5, SDL_SCANCODE_6, SDL_SCANCODE_7, SDL_SCANCODE_8,
+                                         SDL_SCANCODE_9, SDL_SCANCODE_0};
+        for (int i = 0; i < 10; ++i) {
+            if (held(digits[i])) {
+                keys[static_cast<std::size_t>(DIK_1 + i)] = 0x80;
+            }
+        }
+        for (int i = 0; i < 10; ++i) {
+            if (held(static_cast<SDL_Scancode>(SDL_SCANCODE_F1 + i))) {
+                keys[static_cast<std::size_t>(DIK_F1 + i)] = 0x80;
+            }
+        }
+    }
+
+    void MouseCaptured(WindowHandle, bool captured) override {
+        if (sdlWindow_ == nullptr) {
+            return;
+        }
+        SDL_SetWindowGrab(sdlWindow_, captured ? SDL_TRUE : SDL_FALSE);
+        SDL_ShowCursor(captured ? SDL_DISABLE : SDL_ENABLE);
+    }
+
+    SDL_Window* Native() const { return sdlWindow_; }
+    bool Windowed() const { return options_.windowed; }
+
+private:
+    // Turns one SDL event into window messages; true when it posted one.
+    bool Handle(const SDL_Event& event) {
+        if (window_ == nullptr) {
+            return false;
+        }
+        switch (event.type) {
+        case SDL_QUIT: return PostMessageA(window_, WM_CLOSE, 0, 0);
+        case SDL_KEYDOWN:
+            // Esc acts through the message, auto-repeat included; the game
+            // reads its other keys from the keyboard state.
+            return PostMessageA(window_, WM_KEYDOWN, VirtualKey(event.key.keysym.sym), event.key.repeat ? 1 : 0);
+        case SDL_MOUSEMOTION: SendMessageA(window_, WM_SETCURSOR, 0, 0); return false;
+        case SDL_WINDOWEVENT: return HandleWindowEvent(event.window.event);
+        default: return false;
+        }
+    }
+
+    bool HandleWindowEvent(Uint8 what) {
+        switch (what) {
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            if (minimised_) {
+                return false;
+            }
+            minimised_ = true;
+            SetWindowDesktopState(window_, true, false);
+            return PostMessageA(window_, WM_ACTIVATE, MakeWParam(WA_INACTIVE, 1), 0);
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+            if (!minimised_) {
+                return false;
+            }
+            minimised_ = false;
+            SetWindowDesktopState(window_, false, true);
+            return PostMessageA(window_, WM_ACTIVATE, MakeWParam(WA_ACTIVE, 0), 0);
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (minimised_) {
+                return false;
+            }
+            SetWindowDesktopState(window_, false, false);
+            return PostMessageA(window_, WM_ACTIVATE, MakeWParam(WA_INACTIVE, 0), 0);
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (minimised_) {
+                return false;
+            }
+            SetWindowDesktopState(window_, false, true);
+            return PostMessageA(window_, WM_ACTIVATE, MakeWParam(WA_ACTIVE, 0), 0);
+        case SDL_WINDOWEVENT_CLOSE: return PostMessageA(window_, WM_CLOSE, 0, 0);
+        default: return false;
+        }
+    }
+
+    DesktopOptions options_;
+    SDL_Window* sdlWindow_ = nullptr;
+    WindowHandle window_ = nullptr;
+    bool minimised_ = false;
+};
+
+Desktop* desktop = nullptr;
+
+} // namespace
+
+bool InstallDesktop(const DesktopOptions& options) {
+    if (desktop != nullptr) {
+        return true;
+    }
+    if (!AcquireSubsystems(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
+        std::fprintf(stderr, "velmora2: cannot start the display: %s\n", SDL_GetError());
+        return false;
+    }
+    desktop = new Desktop(options);
+    SetWindowBackend(desktop);
+    SetInputBackend(desktop);
+    return true;
+}
+
+void UninstallDesktop() {
+    if (desktop == nullptr) {
+        return;
+    }
+    SetWindowBackend(nullptr);
+    SetInputBackend(nullptr);
+    delete desktop;
+    desktop = nullptr;
+    ReleaseSubsystems(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+SDL_Window* DesktopWindow() { return desktop ? desktop->Native() : nullptr; }
+bool DesktopWindowed() { return desktop && desktop->Windowed(); }
+
+} // namespace platform::sdl
