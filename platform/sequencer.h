@@ -1,0 +1,68 @@
+#pragma once
+// Plays a song's events into a synthesiser at their sample times. The
+// sequencer is a plain state machine: the music performance guards it with
+// the audio output's lock, and Render runs on the audio thread.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/midi_file.h"
+#include "platform/synth.h"
+
+namespace platform {
+
+struct SequenceEvent {
+    std::uint64_t micros; // from the start of the song, the tempo map applied
+    std::uint8_t status;
+    std::uint8_t data1;
+    std::uint8_t data2;
+};
+
+// A song ready to play: events in microseconds and the song's length.
+struct Sequence {
+    std::vector<SequenceEvent> events;
+    std::uint64_t lengthMicros = 0;
+};
+
+Sequence MakeSequence(const MidiSong& song);
+
+inline constexpr std::uint32_t kRepeatForever = 0xFFFFFFFFu;
+
+class Sequencer {
+public:
+    // Plays `sequence` from its beginning, `repeats` more times after the
+    // first (kRepeatForever: without end), at `tempoFactor` times its own tempo.
+    // What was sounding is cut and the synthesiser reset at the next Render.
+    void Start(std::shared_ptr<const Sequence> sequence, std::uint32_t repeats, double tempoFactor = 1.0);
+    // Stops the song; every sounding note is cut at the next Render.
+    void Stop();
+    // Forgets the song without touching the synthesiser.
+    void Clear();
+
+    bool Playing() const { return playing_; }
+    const Sequence* Current() const { return sequence_.get(); }
+
+    // Renders `frames` frames of the synthesiser into `stereo` (written, not
+    // added), feeding it every event that falls inside them.
+    void Render(Synth& synth, float* stereo, int frames);
+
+private:
+    std::uint64_t EventFrame(std::size_t index) const;
+    void DispatchDue(Synth& synth);
+
+    std::shared_ptr<const Sequence> sequence_;
+    bool playing_ = false;
+    bool resetPending_ = false;
+    bool cutPending_ = false;
+    std::uint32_t repeatsLeft_ = 0;
+    double tempoFactor_ = 1.0;
+    int rate_ = 0;
+    double framesPerMicro_ = 0.0;
+    std::uint64_t loopFrames_ = 0;
+    std::uint64_t position_ = 0; // frames into the current pass
+    std::size_t next_ = 0;       // first event not yet sent
+};
+
+void SendEvent(Synth& synth, std::uint8_t status, std::uint8_t data1, std::uint8_t data2);
+
+} // namespace platform
