@@ -31,6 +31,11 @@ public:
 // opens). An open output is closed first and its users forgotten.
 void SetAudioDevice(AudioDevice* device);
 
+// Converts PCM samples for the open output with its device's converter; false
+// when no output is open or the conversion fails.
+bool ConvertForOutput(const PcmFormat& format, const std::uint8_t* data, std::size_t bytes,
+                      std::vector<std::int16_t>* out);
+
 // Fills `frames` frames of interleaved stereo 16-bit with the current mix.
 // Called by the device with its lock held.
 void RenderAudioOutput(std::int16_t* out, int frames, int sampleRate);

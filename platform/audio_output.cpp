@@ -90,6 +90,12 @@ void SetMusicSource(MusicSource* source) {
     OutputMixer().SetMusic(source);
 }
 
+bool ConvertForOutput(const PcmFormat& format, const std::uint8_t* data, std::size_t bytes,
+                      std::vector<std::int16_t>* out) {
+    Output& output = TheOutput();
+    return output.open && output.device->ConvertPcm(format, data, bytes, output.sampleRate, out);
+}
+
 void RenderAudioOutput(std::int16_t* out, int frames, int sampleRate) {
     OutputMixer().Render(out, frames, sampleRate);
 }

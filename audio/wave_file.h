@@ -1,0 +1,29 @@
+#pragma once
+// Read-only access to one WAV file of the canonical 44-byte-header layout,
+// mapped into memory as a whole.
+#include <cstdint>
+
+#include "platform/dsound.h"
+
+class WaveFile {
+public:
+    WaveFile();
+    ~WaveFile();
+    WaveFile(const WaveFile&) = delete;
+    WaveFile& operator=(const WaveFile&) = delete;
+
+    bool Open(const char* path);
+    // Copies the next n sample bytes; what the file no longer holds is filled
+    // with silence. Returns how many came from the file.
+    std::uint32_t Read(void* destination, std::uint32_t n);
+    std::uint32_t GetSize() const;
+    const platform::WaveFormat* GetFormat() const;
+    void Reset();
+    void Close();
+
+private:
+    const std::uint8_t* view;
+    const platform::WaveFormat* format;
+    std::uint32_t position;
+    std::uint32_t dataSize;
+};
