@@ -81,9 +81,7 @@ void Sequencer::Start(std::shared_ptr<const Sequence> sequence, std::uint32_t re
 }
 
 void Sequencer::Stop() {
-    if (playing_) {
-        cutPending_ = true;
-    }
+    cutPending_ = true;
     playing_ = false;
 }
 

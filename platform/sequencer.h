@@ -34,7 +34,8 @@ public:
     // first (kRepeatForever: without end), at `tempoFactor` times its own tempo.
     // What was sounding is cut and the synthesiser reset at the next Render.
     void Start(std::shared_ptr<const Sequence> sequence, std::uint32_t repeats, double tempoFactor = 1.0);
-    // Stops the song; every sounding note is cut at the next Render.
+    // Stops the song; every sounding note, a natural ending's release too, is
+    // cut at the next Render.
     void Stop();
     // Forgets the song without touching the synthesiser.
     void Clear();

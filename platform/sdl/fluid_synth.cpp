@@ -1,0 +1,125 @@
+#include "platform/sdl/fluid_synth.h"
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "platform/debug_output.h"
+
+namespace platform::sdl {
+
+namespace {
+
+void ForwardLog(int /*level*/, const char* message, void* /*data*/) {
+    // A fixed buffer: FluidSynth may log from the audio thread.
+    char line[512];
+    std::snprintf(line, sizeof line, "fluidsynth: %s\n", message != nullptr ? message : "");
+    OutputDebugStringA(line);
+}
+
+void SilenceFluidLog() {
+    for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) {
+        fluid_set_log_function(level, &ForwardLog, nullptr);
+    }
+}
+
+struct SettingsDeleter {
+    void operator()(fluid_settings_t* s) const { delete_fluid_settings(s); }
+};
+struct SynthDeleter {
+    void operator()(fluid_synth_t* s) const { delete_fluid_synth(s); }
+};
+
+class FluidSynth final : public Synth {
+public:
+    FluidSynth(std::unique_ptr<fluid_settings_t, SettingsDeleter> settings,
+               std::unique_ptr<fluid_synth_t, SynthDeleter> synth, int rate)
+        : settings_(std::move(settings)), synth_(std::move(synth)), rate_(rate) {}
+
+    void NoteOn(int channel, int key, int velocity) override { fluid_synth_noteon(synth_.get(), channel, key, velocity); }
+    void NoteOff(int channel, int key) override { fluid_synth_noteoff(synth_.get(), channel, key); }
+    void ControlChange(int channel, int controller, int value) override {
+        fluid_synth_cc(synth_.get(), channel, controller, value);
+    }
+    void ProgramChange(int channel, int program) override { fluid_synth_program_change(synth_.get(), channel, program); }
+    void PitchBend(int channel, int value) override { fluid_synth_pitch_bend(synth_.get(), channel, value); }
+    void AllNotesOff() override { fluid_synth_all_notes_off(synth_.get(), -1); }
+    void AllSoundsOff() override { fluid_synth_all_sounds_off(synth_.get(), -1); }
+    void Reset() override { fluid_synth_system_reset(synth_.get()); }
+    void Render(float* stereo, int frames) override {
+        if (frames > 0) {
+            fluid_synth_write_float(synth_.get(), frames, stereo, 0, 2, stereo, 1, 2);
+        }
+    }
+    int SampleRate() const override { return rate_; }
+
+private:
+    // Declared first, so the synthesiser that uses the settings goes first.
+    std::unique_ptr<fluid_settings_t, SettingsDeleter> settings_;
+    std::unique_ptr<fluid_synth_t, SynthDeleter> synth_;
+    int rate_;
+};
+
+} // namespace
+
+std::string FindSoundFont(const std::string& directory) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const char* preferred : {"default-GM.sf2", "TimGM6mb.sf2", "FluidR3_GM.sf2"}) {
+        const fs::path path = fs::path(directory) / preferred;
+        if (fs::is_regular_file(path, error)) {
+            return path.string();
+        }
+    }
+    std::vector<std::string> others;
+    for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().extension() == ".sf2" && fs::is_regular_file(it->path(), error)) {
+            others.push_back(it->path().string());
+        }
+    }
+    std::sort(others.begin(), others.end());
+    return others.empty() ? std::string() : others.front();
+}
+
+std::unique_ptr<Synth> CreateFluidSynth(const std::string& soundFont, int sampleRate) {
+    SilenceFluidLog();
+    if (soundFont.empty() || sampleRate <= 0) {
+        return nullptr;
+    }
+    std::unique_ptr<fluid_settings_t, SettingsDeleter> settings(new_fluid_settings());
+    if (!settings) {
+        return nullptr;
+    }
+    fluid_settings_setnum(settings.get(), "synth.sample-rate", sampleRate);
+    // Without reverb and chorus a stop is silent at once: no tail rings on.
+    fluid_settings_setint(settings.get(), "synth.reverb.active", 0);
+    fluid_settings_setint(settings.get(), "synth.chorus.active", 0);
+    std::unique_ptr<fluid_synth_t, SynthDeleter> synth(new_fluid_synth(settings.get()));
+    if (!synth) {
+        return nullptr;
+    }
+    if (fluid_synth_sfload(synth.get(), soundFont.c_str(), 1) == FLUID_FAILED) {
+        OutputDebugStringA(("fluidsynth: cannot load the soundfont " + soundFont + "\n").c_str());
+        return nullptr;
+    }
+    return std::make_unique<FluidSynth>(std::move(settings), std::move(synth), sampleRate);
+}
+
+void InstallMusicSynth(const std::string& directory) {
+    SilenceFluidLog();
+    SetSynthFactory([directory](int sampleRate) -> std::unique_ptr<Synth> {
+        const std::string soundFont = FindSoundFont(directory);
+        if (soundFont.empty()) {
+            OutputDebugStringA(("music: no soundfont in " + directory + "\n").c_str());
+            return nullptr;
+        }
+        return CreateFluidSynth(soundFont, sampleRate);
+    });
+}
+
+void UninstallMusicSynth() { SetSynthFactory({}); }
+
+} // namespace platform::sdl
