@@ -1,0 +1,105 @@
+#include "graphics/display.h"
+
+#include "core/sprites.h"
+#include "graphics/bitmap.h"
+#include "platform/text.h"
+#include "shell/error_box.h"
+#include "shell/log.h"
+
+using namespace platform;
+using namespace platform::literals;
+
+DirectDraw* directDraw = nullptr;
+DirectDrawSurface* primarySurface = nullptr;
+DirectDrawSurface* backBuffer = nullptr;
+DirectDrawClipper* clipper = nullptr;
+
+namespace {
+constexpr ColorRef kTransparent = 0xFF00FF;
+}
+
+HResult InitGraphics(WindowHandle window) {
+    HResult result = DirectDrawCreateEx(&directDraw);
+    if (result != DD_OK) {
+        return FatalError(window, result, "DirectDrawCreateEx FAILED");
+    }
+    LogMessage("%s", "Создан главный DirectDraw объект"_cp1251);
+
+    result = directDraw->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
+    if (result != DD_OK) {
+        return FatalError(window, result, "SetCooperativeLevel FAILED");
+    }
+    LogMessage("%s", "Устанавливлен экслюзивный режим"_cp1251);
+
+    result = directDraw->SetDisplayMode(800, 600, 16, 0, 0);
+    if (result != DD_OK) {
+        return FatalError(window, result, "SetDisplayMode FAILED");
+    }
+    LogMessage("%s %d %d %d", "Устанавлен видеорежим"_cp1251, 800, 600, 16);
+
+    result = CreateSurfaces(window);
+    if (result != DD_OK) {
+        return FatalError(window, result, "CreateSurface FAILED");
+    }
+    LogMessage("%s", "Создание графических поверхностей и графических объектов завершено"_cp1251);
+    return 0;
+}
+
+HResult CreateSurfaces(WindowHandle window) {
+    SurfaceDesc desc;
+    desc.flags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    desc.caps.caps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    desc.backBufferCount = 1;
+    HResult result = directDraw->CreateSurface(desc, &primarySurface);
+    if (result != DD_OK) {
+        return FatalError(window, result, "CreatePrimarySurface FAILED");
+    }
+
+    SurfaceCaps caps;
+    caps.caps = DDSCAPS_BACKBUFFER;
+    result = primarySurface->GetAttachedSurface(caps, &backBuffer);
+    if (result != DD_OK) {
+        return FatalError(window, result, "GetAttachedSurface FAILED");
+    }
+
+    result = directDraw->CreateClipper(0, &clipper);
+    if (result != DD_OK) {
+        return FatalError(window, result, "Create Clipper FAILED");
+    }
+    result = clipper->SetHWnd(0, window);
+    if (result != DD_OK) {
+        return result;
+    }
+    result = backBuffer->SetClipper(clipper);
+    if (result != DD_OK) {
+        return FatalError(window, result, "Set Clipper FAILED");
+    }
+
+    InitSprites();
+    for (int slot = 0; slot < kSpriteCount; ++slot) {
+        sprites[slot].surface = DDLoadBitmap(directDraw, sprites[slot].fileName, 0, 0);
+        if (sprites[slot].surface == nullptr) {
+            return FatalError(window, E_FAIL, "DDLoadBitmap FAILED");
+        }
+        DDSetSurfaceKey(sprites[slot].surface, kTransparent);
+    }
+    return 0;
+}
+
+void ReleaseGraphics() {
+    if (directDraw == nullptr) {
+        return;
+    }
+    for (Sprite& sprite : sprites) {
+        if (sprite.surface != nullptr) {
+            sprite.surface->Release();
+            sprite.surface = nullptr;
+        }
+    }
+    directDraw->Release();
+    directDraw = nullptr;
+    // Releasing the display object freed the flip chain and the clipper with it.
+    primarySurface = nullptr;
+    backBuffer = nullptr;
+    clipper = nullptr;
+}
