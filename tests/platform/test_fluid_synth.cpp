@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/debug_output.h"
+#include "platform/dmusic.h"
+#include "platform/headless/headless_audio.h"
+#include "platform/sdl/fluid_synth.h"
+#include "platform/sequencer.h"
+#include "tests/platform/midi_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double Rms(const std::vector<float>& s, std::size_t from, std::size_t to) {
+    double sum = 0.0;
+    for (std::size_t i = from; i < to; ++i) {
+        sum += static_cast<double>(s[i]) * s[i];
+    }
+    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
+}
+
+// A piano melody over a drum beat, two seconds long.
+std::shared_ptr<const platform::Sequence> Song() {
+    test_midi::Track piano;
+    piano.Tempo(0, 500000).Event(0, {0xC0, 0});
+    test_midi::Track drums;
+    for (int i = 0; i < 4; ++i) {
+        piano.Event(0, {0x90, static_cast<std::uint8_t>(60 + 4 * i), 110}).Event(480, {0x80, static_cast<std::uint8_t>(60 + 4 * i), 0});
+        drums.Event(0, {0x99, 36, 120}).Event(240, {0x89, 36, 0}).Event(0, {0x99, 42, 100}).Event(240, {0x89, 42, 0});
+    }
+    piano.End(0);
+    drums.End(0);
+    auto song = platform::ParseMidiFile(test_midi::File(1, 480, {piano, drums}));
+    EXPECT_TRUE(song);
+    return std::make_shared<const platform::Sequence>(platform::MakeSequence(*song));
+}
+
+TEST(FluidSynth, TheGeneralMidiSoundfontComesFirst) {
+    const std::string found = platform::sdl::FindSoundFont();
+    ASSERT_FALSE(found.empty()) << "no soundfont in " << platform::sdl::kSoundFontDirectory;
+    if (fs::exists(fs::path(platform::sdl::kSoundFontDirectory) / "default-GM.sf2")) {
+        EXPECT_EQ(fs::path(found).filename(), "default-GM.sf2");
+    }
+    const auto empty = fs::temp_directory_path() / "v2_no_soundfont";
+    fs::create_directories(empty);
+    EXPECT_EQ(platform::sdl::FindSoundFont(empty.string()), "");
+    fs::remove_all(empty);
+}
+
+TEST(FluidSynth, RendersASongAndFallsSilentAtOnceWhenStopped) {
+    auto synth = platform::sdl::CreateFluidSynth(platform::sdl::FindSoundFont(), 44100);
+    ASSERT_NE(synth, nullptr);
+    platform::Sequencer sequencer;
+    sequencer.Start(Song(), platform::kRepeatForever);
+    std::vector<float> audio(2 * 44100 * 3);
+    constexpr int kBuffer = 512;
+    int frame = 0;
+    for (; frame + kBuffer <= 44100 * 2 + 22050; frame += kBuffer) {
+        sequencer.Render(*synth, audio.data() + 2 * frame, kBuffer);
+    }
+    EXPECT_GT(Rms(audio, 0, 2 * 22050), 0.01);
+    EXPECT_GT(Rms(audio, 2 * 44100, 2 * (44100 + 22050)), 0.01);
+    EXPECT_GT(Rms(audio, 2 * 88200, 2 * frame), 0.01) << "the second pass sounds too";
+    sequencer.Stop();
+    const int stoppedAt = frame;
+    for (; frame + kBuffer <= 44100 * 3; frame += kBuffer) {
+        sequencer.Render(*synth, audio.data() + 2 * frame, kBuffer);
+    }
+    EXPECT_EQ(Rms(audio, 2 * stoppedAt, 2 * frame), 0.0) << "no note and no effect tail rings on";
+}
+
+TEST(FluidSynth, ItsMessagesGoToTheDebuggerChannel) {
+    std::string captured;
+    platform::SetDebugOutputSink([&](std::string_view text) { captured += text; });
+    EXPECT_EQ(platform::sdl::CreateFluidSynth("/no/such/font.sf2", 44100), nullptr);
+    platform::SetDebugOutputSink({});
+    EXPECT_NE(captured.find("fluidsynth: "), std::string::npos);
+}
+
+TEST(FluidSynth, ThePerformanceCannotStartWithoutASoundfont) {
+    platform::VirtualClock clock;
+    platform::SetClockSource(&clock);
+    platform::headless::InstallAudio({});
+    const auto empty = fs::temp_directory_path() / "v2_no_soundfont_performance";
+    fs::create_directories(empty);
+    ASSERT_GE(platform::CoInitialize(nullptr), 0);
+    platform::IDirectMusicPerformance* performance = nullptr;
+    ASSERT_EQ(platform::CoCreateInstance(platform::CLSID_DirectMusicPerformance, nullptr, platform::CLSCTX_INPROC,
+                                         platform::IID_IDirectMusicPerformance, &performance),
+              platform::S_OK);
+    platform::sdl::InstallMusicSynth(empty.string());
+    EXPECT_EQ(performance->Init(nullptr, nullptr, nullptr), platform::E_FAIL);
+    platform::sdl::InstallMusicSynth();
+    EXPECT_EQ(performance->Init(nullptr, nullptr, nullptr), platform::S_OK);
+    performance->Release();
+    platform::sdl::UninstallMusicSynth();
+    platform::CoUninitialize();
+    platform::headless::UninstallAudio();
+    platform::SetClockSource(nullptr);
+    fs::remove_all(empty);
+}
+
+} // namespace

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/basic_synth.h"
+#include "platform/sequencer.h"
+#include "tests/platform/midi_builder.h"
+
+namespace {
+
+// Writes down every call with the frame it arrived at.
+class RecordingSynth final : public platform::Synth {
+public:
+    explicit RecordingSynth(int rate) : rate_(rate) {}
+
+    void NoteOn(int channel, int key, int velocity) override { Note("on", channel, key, velocity); }
+    void NoteOff(int channel, int key) override { Note("off", channel, key, 0); }
+    void ControlChange(int channel, int controller, int value) override { Note("cc", channel, controller, value); }
+    void ProgramChange(int channel, int program) override { Note("program", channel, program, 0); }
+    void PitchBend(int channel, int value) override { Note("bend", channel, value, 0); }
+    void AllNotesOff() override { Note("all-notes-off", 0, 0, 0); }
+    void AllSoundsOff() override { Note("all-sounds-off", 0, 0, 0); }
+    void Reset() override { Note("reset", 0, 0, 0); }
+    void Render(float* stereo, int frames) override {
+        std::fill(stereo, stereo + 2 * frames, 0.0f);
+        frame_ += static_cast<std::uint64_t>(frames);
+    }
+    int SampleRate() const override { return rate_; }
+
+    struct Call {
+        std::uint64_t frame;
+        std::string what;
+        int a, b, c;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> calls;
+
+private:
+    void Note(const char* what, int a, int b, int c) { calls.push_back({frame_, what, a, b, c}); }
+    int rate_;
+    std::uint64_t frame_ = 0;
+};
+
+std::shared_ptr<const platform::Sequence> SequenceOf(const test_midi::Bytes& file) {
+    auto song = platform::ParseMidiFile(file);
+    EXPECT_TRUE(song);
+    return std::make_shared<const platform::Sequence>(platform::MakeSequence(*song));
+}
+
+// Renders in device-sized buffers, as the audio thread does.
+void RenderFrames(platform::Sequencer& sequencer, platform::Synth& synth, int frames, int buffer = 512) {
+    std::vector<float> out(2 * static_cast<std::size_t>(buffer));
+    while (frames > 0) {
+        const int n = std::min(frames, buffer);
+        sequencer.Render(synth, out.data(), n);
+        frames -= n;
+    }
+}
+
+std::vector<RecordingSynth::Call> Only(const std::vector<RecordingSynth::Call>& calls, const std::string& what) {
+    std::vector<RecordingSynth::Call> out;
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(out), [&](const auto& c) { return c.what == what; });
+    return out;
+}
+
+TEST(Sequencer, EventsArriveAtTheirSampleTimesThroughTempoChanges) {
+    test_midi::Track t;
+    // A quarter at 120 beats a minute (0.5 s), then at 240 (0.25 s).
+    t.Tempo(0, 500000).Event(0, {0x90, 60, 100}).Event(480, {0x80, 60, 0}).Tempo(0, 250000);
+    t.Event(0, {0xE0, 0x00, 0x50}).Event(480, {0xB0, 7, 90}).End(0);
+    RecordingSynth synth(48000);
+    platform::Sequencer sequencer;
+    sequencer.Start(SequenceOf(test_midi::File(0, 480, {t})), 0);
+    RenderFrames(sequencer, synth, 48000);
+    const std::vector<RecordingSynth::Call> want = {
+        {0, "reset", 0, 0, 0},          {0, "on", 0, 60, 100},           {24000, "off", 0, 60, 0},
+        {24000, "bend", 0, 0x50 << 7, 0}, {36000, "cc", 0, 7, 90},       {36000, "all-notes-off", 0, 0, 0}};
+    EXPECT_EQ(synth.calls, want);
+    EXPECT_FALSE(sequencer.Playing()) << "played once and ended";
+}
+
+TEST(Sequencer, LoopsSeamlesslyAsOftenAsAsked) {
+    RecordingSynth synth(44100);
+    platform::Sequencer sequencer;
+    sequencer.Start(SequenceOf(test_midi::Melody(1)), 2); // three passes of half a second
+    RenderFrames(sequencer, synth, 44100 * 2, 333);
+    const auto ons = Only(synth.calls, "on");
+    ASSERT_EQ(ons.size(), 3u);
+    EXPECT_EQ(ons[0].frame, 0u);
+    EXPECT_EQ(ons[1].frame, 22050u) << "the second pass starts on the frame the first ends";
+    EXPECT_EQ(ons[2].frame, 44100u);
+    EXPECT_EQ(Only(synth.calls, "all-notes-off").at(0).frame, 66150u);
+    EXPECT_FALSE(sequencer.Playing());
+}
+
+TEST(Sequencer, RepeatsForeverAndStopCutsAtTheNextBuffer) {
+    RecordingSynth synth(44100);
+    platform::Sequencer sequencer;
+    sequencer.Start(SequenceOf(test_midi::Melody(1)), platform::kRepeatForever);
+    RenderFrames(sequencer, synth, 44100 * 10);
+    EXPECT_TRUE(sequencer.Playing());
+    EXPECT_EQ(Only(synth.calls, "on").size(), 20u);
+    sequencer.Stop();
+    synth.calls.clear();
+    RenderFrames(sequencer, synth, 44100);
+    const std::vector<RecordingSynth::Call> want = {{441000, "all-sounds-off", 0, 0, 0}};
+    EXPECT_EQ(synth.calls, want) << "cut before anything of the next buffer is rendered, then nothing";
+}
+
+TEST(Sequencer, StartAfterStopBeginsAgainFromTheTop) {
+    RecordingSynth synth(44100);
+    platform::Sequencer sequencer;
+    auto song = SequenceOf(test_midi::Melody(4));
+    sequencer.Start(song, platform::kRepeatForever);
+    RenderFrames(sequencer, synth, 30000);
+    sequencer.Stop();
+    RenderFrames(sequencer, synth, 1000);
+    synth.calls.clear();
+    sequencer.Start(song, platform::kRepeatForever);
+    RenderFrames(sequencer, synth, 512);
+    ASSERT_GE(synth.calls.size(), 3u);
+    EXPECT_EQ(synth.calls[0].what, "reset");
+    EXPECT_EQ(synth.calls[1].what, "program");
+    EXPECT_EQ(synth.calls[2], (RecordingSynth::Call{31000, "on", 0, 60, 100})) << "the first note again, at once";
+}
+
+TEST(Sequencer, SongsOfNoLengthNeverHang) {
+    RecordingSynth synth(44100);
+    platform::Sequencer sequencer;
+    sequencer.Start(std::make_shared<const platform::Sequence>(), platform::kRepeatForever);
+    RenderFrames(sequencer, synth, 44100 * 5);
+    // A single event at the very end of a song a few microseconds long.
+    platform::Sequence tiny;
+    tiny.events.push_back({1, 0x90, 60, 100});
+    tiny.lengthMicros = 1;
+    sequencer.Start(std::make_shared<const platform::Sequence>(tiny), platform::kRepeatForever);
+    RenderFrames(sequencer, synth, 44100);
+    EXPECT_LT(Only(synth.calls, "on").size(), 1100u) << "about one pass a millisecond at most";
+    EXPECT_TRUE(sequencer.Playing());
+}
+
+TEST(Sequencer, TempoFactorScalesTheSong) {
+    RecordingSynth synth(44100);
+    platform::Sequencer sequencer;
+    sequencer.Start(SequenceOf(test_midi::Melody(2)), 0, 2.0);
+    RenderFrames(sequencer, synth, 44100);
+    const auto ons = Only(synth.calls, "on");
+    ASSERT_EQ(ons.size(), 2u);
+    EXPECT_EQ(ons[1].frame, 11025u);
+}
+
+double Rms(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+    double sum = 0.0;
+    for (std::size_t i = from; i < to; ++i) {
+        sum += samples[i] * samples[i];
+    }
+    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
+}
+
+TEST(BasicSynth, SoundsNotesReleasesThemAndCutsAtOnce) {
+    platform::BasicSynth synth(44100);
+    std::vector<float> out(2 * 4410);
+    synth.NoteOn(0, 69, 100);
+    synth.Render(out.data(), 4410);
+    EXPECT_GT(Rms(out, 0, out.size()), 0.01);
+    synth.NoteOff(0, 69);
+    synth.Render(out.data(), 4410);
+    EXPECT_GT(Rms(out, 0, 200), 0.005) << "the release rings on";
+    synth.Render(out.data(), 4410);
+    synth.Render(out.data(), 4410);
+    EXPECT_EQ(Rms(out, 0, out.size()), 0.0) << "and is over within 120 ms";
+    EXPECT_EQ(synth.SoundingVoices(), 0);
+
+    synth.NoteOn(9, 38, 120);
+    synth.NoteOn(0, 60, 100);
+    synth.AllSoundsOff();
+    synth.Render(out.data(), 4410);
+    EXPECT_EQ(Rms(out, 0, out.size()), 0.0);
+}
+
+TEST(BasicSynth, ControllersShapeTheSound) {
+    platform::BasicSynth synth(44100);
+    std::vector<float> out(2 * 2000);
+    synth.ControlChange(0, 10, 0); // hard left
+    synth.NoteOn(0, 60, 100);
+    synth.Render(out.data(), 2000);
+    double left = 0.0;
+    double right = 0.0;
+    for (std::size_t i = 0; i < out.size(); i += 2) {
+        left += std::fabs(out[i]);
+        right += std::fabs(out[i + 1]);
+    }
+    EXPECT_GT(left, 1.0);
+    EXPECT_LT(right, left * 1e-3);
+    synth.ControlChange(0, 7, 0);
+    synth.Render(out.data(), 2000);
+    EXPECT_EQ(Rms(out, 0, out.size()), 0.0) << "channel volume 0";
+    synth.Reset();
+    EXPECT_EQ(synth.SoundingVoices(), 0);
+}
+
+} // namespace
