@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <memory>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -213,10 +217,12 @@ BmpError DecodeIndexed(std::span<const std::uint8_t> file, const Layout& layout,
         const std::uint8_t* src = file.data() + layout.pixelOffset + static_cast<std::size_t>(y) * layout.rowStride;
         std::uint32_t* out = OutputRow(bitmap, layout, y);
         if (bpp == 8) {
-            for (std::int32_t x = 0; x < width; ++x) {
-                badIndex |= src[x] >= count;
+            std::uint8_t largest = 0;
+            for (std::int32_t x = 0; x < width; ++x)
+                largest = std::max(largest, src[x]);
+            badIndex |= largest >= count;
+            for (std::int32_t x = 0; x < width; ++x)
                 out[x] = palette[src[x]];
-            }
             continue;
         }
         for (std::int32_t x = 0; x < width; ++x) {
@@ -230,8 +236,9 @@ BmpError DecodeIndexed(std::span<const std::uint8_t> file, const Layout& layout,
     return badIndex ? BmpError::BadPalette : BmpError::None;
 }
 
-void Decode24Row(const std::uint8_t* src, std::uint32_t* out, std::int32_t width) {
-    std::int32_t x = 0;
+void Decode24Tail(const std::uint8_t* src, std::uint32_t* out, std::int32_t from, std::int32_t width) {
+    src += 3 * static_cast<std::size_t>(from);
+    std::int32_t x = from;
     // Four pixels from three little-endian words: no per-pixel branch, no byte-at-a-time loads.
     for (; x + 4 <= width; x += 4, src += 12) {
         const std::uint32_t a = ReadU32(src);
@@ -245,6 +252,40 @@ void Decode24Row(const std::uint8_t* src, std::uint32_t* out, std::int32_t width
     for (; x < width; ++x, src += 3)
         out[x] = static_cast<std::uint32_t>(src[0]) | (static_cast<std::uint32_t>(src[1]) << 8) |
                  (static_cast<std::uint32_t>(src[2]) << 16);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen pixels from 48 bytes with byte shuffles; reads nothing past those 48 bytes.
+__attribute__((target("ssse3"))) std::int32_t Decode24Blocks(const std::uint8_t* src, std::uint32_t* out,
+                                                             std::int32_t width) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    std::int32_t x = 0;
+    for (; x + 16 <= width; x += 16, src += 48) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32));
+        __m128i* to = reinterpret_cast<__m128i*>(out + x);
+        _mm_storeu_si128(to, _mm_shuffle_epi8(a, spread));
+        _mm_storeu_si128(to + 1, _mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), spread));
+        _mm_storeu_si128(to + 2, _mm_shuffle_epi8(_mm_alignr_epi8(c, b, 8), spread));
+        _mm_storeu_si128(to + 3, _mm_shuffle_epi8(_mm_srli_si128(c, 4), spread));
+    }
+    return x;
+}
+
+bool HasSsse3() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
+void Decode24Row(const std::uint8_t* src, std::uint32_t* out, std::int32_t width) {
+    std::int32_t done = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (HasSsse3())
+        done = Decode24Blocks(src, out, width);
+#endif
+    Decode24Tail(src, out, done, width);
 }
 
 void Decode24(std::span<const std::uint8_t> file, const Layout& layout, DecodedBitmap& bitmap) {
