@@ -1,0 +1,287 @@
+#include "core/play.h"
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "audio/audio_cues.h"
+#include "core/city.h"
+#include "core/clock.h"
+#include "core/game_state.h"
+#include "core/menu.h"
+#include "core/sprites.h"
+#include "platform/text.h"
+#include "shell/log.h"
+
+using namespace platform::literals;
+
+namespace {
+
+// The game's rules divide in double precision and truncate toward zero.
+std::int32_t Divide(double dividend, double divisor) {
+    return static_cast<std::int32_t>(dividend / divisor);
+}
+
+void StartExplosion(std::int32_t slot, std::int32_t x, std::int32_t y) {
+    sprites[slot].x = x;
+    sprites[slot].y = y;
+    sprites[slot].frame = 0;
+    sprites[slot].visible = 1;
+}
+
+void RequestSound(std::int32_t slot) {
+    pendingSound = slot;
+    PlaySoundEffect();
+}
+
+void MovePlane(std::uint32_t d) {
+    Sprite& plane = sprites[SLOT_PLANE];
+    plane.x += Divide(d, 4);
+    if (plane.x > 799) {
+        plane.x = -80;
+        plane.y += 40;
+    }
+}
+
+void RequestBomb(int fire) {
+    const Sprite& plane = sprites[SLOT_PLANE];
+    if (fire != 0 && bombRequested == 0 && bombFalling == 0 && plane.x >= 0 && plane.y < 550 &&
+        crashed == 0) {
+        RequestSound(SOUND_BOMB);
+        bombRequested = 1;
+    }
+}
+
+// The bomb waits until the plane's left edge is 5 to 25 px into a column and
+// then falls centred in that column.
+void DropRequestedBomb() {
+    if (bombRequested == 0) {
+        return;
+    }
+    const Sprite& plane = sprites[SLOT_PLANE];
+    const std::int32_t columnStart = 40 * Divide(plane.x, 40);
+    const std::int32_t r = plane.x - columnStart;
+    if (r > 4 && r <= 25) {
+        bombRequested = 0;
+        sprites[SLOT_BOMB].x = columnStart + 5;
+        sprites[SLOT_BOMB].y = plane.y;
+        bombFalling = 1;
+        sprites[SLOT_BOMB].visible = 1;
+    }
+}
+
+// The test point lies 2 px ahead of the plane's nose, level with its top edge.
+void TestCollision() {
+    if (planeWrecked != 0) {
+        return;
+    }
+    const Sprite& plane = sprites[SLOT_PLANE];
+    const std::int32_t col = Divide(plane.x + 82, 40);
+    const std::int32_t row = Divide(plane.y - 100, 40);
+    if (col >= 0 && col <= 19 && row >= 0 && row <= 11 && cityGrid[col][row] != 0) {
+        sprites[SLOT_PLANE].visible = 0;
+        sprites[SLOT_LANDED_PLANE].visible = 0;
+        crashBlastPending = 1;
+        crashY = plane.y - 40;
+        crashX = plane.x;
+        crashed = 1;
+    }
+}
+
+void RunGameOverPhase() {
+    if (crashed == 0) {
+        return;
+    }
+    if (sprites[SLOT_GAME_OVER].visible == 0) {
+        sprites[SLOT_GAME_OVER].visible = 1;
+        phaseDeadline = GetTimeSeconds() + 3.0;
+    }
+    if (DeadlinePassed(phaseDeadline)) {
+        crashed = 0;
+        level = 1;
+        levelIntroPending = 1;
+        StartAttempt();
+        sprites[SLOT_GAME_OVER].visible = 0;
+    }
+}
+
+void StartCrashBlast() {
+    if (crashBlastPending == 0) {
+        return;
+    }
+    RequestSound(SOUND_CRASH);
+    StartExplosion(SLOT_CRASH_BLAST, crashX, crashY);
+    crashBlastPending = 0;
+    planeWrecked = 1;
+}
+
+void HideFinishedExplosions() {
+    for (const SpriteSlot slot : {SLOT_BLAST_A, SLOT_BLAST_B, SLOT_CRASH_BLAST, SLOT_BLAST_C}) {
+        Sprite& s = sprites[slot];
+        if (s.visible != 0) {
+            LogMessage("#### Видимый взрыв №№№"_cp1251);
+            if (s.finished != 0) {
+                LogMessage("Конец анимации"_cp1251);
+                LogMessage("%s%d", "Текущий кадр "_cp1251, s.frame);
+                s.visible = 0;
+                s.finished = 0;
+            }
+        }
+    }
+    for (const SpriteSlot slot : {SLOT_BLAST_D, SLOT_BRICK_BREAK}) {
+        Sprite& s = sprites[slot];
+        if (s.visible != 0 && s.finished != 0) {
+            s.visible = 0;
+            s.finished = 0;
+        }
+    }
+}
+
+void LandPlane() {
+    Sprite& plane = sprites[SLOT_PLANE];
+    if (plane.y > 519 && plane.x >= -60 && crashed == 0) {
+        plane.visible = 0;
+        sprites[SLOT_LANDED_PLANE].visible = 1;
+        sprites[SLOT_LANDED_PLANE].x = plane.x;
+        sprites[SLOT_LANDED_PLANE].y = plane.y;
+    }
+}
+
+void FinishLevel() {
+    Sprite& plane = sprites[SLOT_PLANE];
+    if (plane.y > 519 && plane.x > 789 && crashed == 0) {
+        levelComplete = 1;
+        plane.visible = 0;
+    }
+}
+
+void ShowLevelCaption(std::int32_t digit) {
+    sprites[SLOT_LEVEL_DIGIT].frame = digit;
+    sprites[SLOT_LEVEL_LABEL].visible = 1;
+    sprites[SLOT_LEVEL_DIGIT].visible = 1;
+    phaseDeadline = GetTimeSeconds() + 3.0;
+}
+
+void HideLevelCaption() {
+    sprites[SLOT_LEVEL_LABEL].visible = 0;
+    sprites[SLOT_LEVEL_DIGIT].visible = 0;
+}
+
+// After level 5 no caption shows: the deadline of the caption that started
+// level 5 has long passed, so the phase ends at once.
+void RunLevelCompletePhase() {
+    if (levelComplete == 0) {
+        return;
+    }
+    if (sprites[SLOT_LEVEL_LABEL].visible == 0 && level < 5) {
+        ShowLevelCaption(level + 1);
+    }
+    if (DeadlinePassed(phaseDeadline)) {
+        levelComplete = 0;
+        level += 1;
+        if (level > 5) {
+            levelIntroPending = 1;
+            level = 1;
+        }
+        StartAttempt();
+        HideLevelCaption();
+    }
+}
+
+void RunLevelIntroPhase() {
+    if (levelIntroPending == 0) {
+        return;
+    }
+    if (sprites[SLOT_LEVEL_LABEL].visible == 0) {
+        ShowLevelCaption(1);
+    }
+    if (DeadlinePassed(phaseDeadline)) {
+        levelIntroPending = 0;
+        HideLevelCaption();
+    }
+}
+
+struct GroundBlast {
+    std::int32_t sound;
+    std::int32_t slot;
+};
+constexpr GroundBlast kGroundBlasts[4] = {
+    {SOUND_EXPLODE, SLOT_BLAST_A},
+    {SOUND_EXPLODE_B, SLOT_BLAST_B},
+    {SOUND_EXPLODE_C, SLOT_BLAST_C},
+    {SOUND_EXPLODE_D, SLOT_BLAST_D},
+};
+
+void FlyBomb(std::uint32_t d) {
+    if (bombFalling == 0) {
+        return;
+    }
+    Sprite& bomb = sprites[SLOT_BOMB];
+    const std::int32_t col = Divide(bomb.x, 40);
+    const std::int32_t row = Divide(bomb.y - 100, 40);
+    if (row >= 0 && row <= 11 && cityGrid[col][row] != 0) {
+        cityGrid[col][row] = 0;
+        bombFalling = 0;
+        bomb.visible = 0;
+        RequestSound(SOUND_EXPLODE);
+        StartExplosion(SLOT_BRICK_BREAK, bomb.x - 30, bomb.y - 30);
+    }
+    if (bombFalling == 0) {
+        return;
+    }
+    bomb.y += Divide(d, 3);
+    if (bomb.y < 560) {
+        return;
+    }
+    bomb.visible = 0;
+    bombFalling = 0;
+    const std::int32_t i = groundBlastIndex >= 0 && groundBlastIndex <= 2 ? groundBlastIndex : 3;
+    const GroundBlast& blast = kGroundBlasts[i];
+    groundBlastIndex = (i + 1) % 4;
+    RequestSound(blast.sound);
+    StartExplosion(blast.slot, bomb.x - 35, bomb.y - 35);
+}
+
+void UpdatePlay(int fire, std::uint32_t d) {
+    MovePlane(d);
+    RequestBomb(fire);
+    DropRequestedBomb();
+    TestCollision();
+    RunGameOverPhase();
+    StartCrashBlast();
+    HideFinishedExplosions();
+    LandPlane();
+    FinishLevel();
+    RunLevelCompletePhase();
+    RunLevelIntroPhase();
+    FlyBomb(d);
+}
+
+} // namespace
+
+void UpdateGame(int /*left*/, int /*right*/, int up, int down, int fire, int enter) {
+    const std::uint32_t now = GetTimeMs();
+    std::uint32_t d = now - lastFrameMs;
+    lastFrameMs = now;
+    if (d == 0) {
+        d = frameDeltaMs;
+    } else if (d > 500000) {
+        // a long pause, or a reading that went backwards
+        d = frameDeltaMs;
+    } else {
+        frameDeltaMs = d;
+    }
+    LogMessage("%s%d", "Время м/у кадрами="_cp1251, static_cast<int>(d));
+    switch (gameState) {
+    case STATE_PLAYING:
+        UpdatePlay(fire, d);
+        break;
+    case STATE_MENU:
+        UpdateTitleMenu(up, down, enter);
+        break;
+    case STATE_OPTIONS:
+        UpdateOptionsScreen(up, down, enter);
+        break;
+    default:
+        break;
+    }
+}
