@@ -56,7 +56,8 @@ void Ours(benchmark::State& state, std::int32_t width, std::int32_t height, std:
         auto bitmap = platform::DecodeBmp(file);
         benchmark::DoNotOptimize(bitmap);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(file.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(file.size()));
 }
 
 // SDL's loader keeps the file's own pixel format; the second form also converts to 32-bit
@@ -64,7 +65,8 @@ void Ours(benchmark::State& state, std::int32_t width, std::int32_t height, std:
 void Sdl(benchmark::State& state, std::int32_t width, std::int32_t height, std::uint32_t bpp, bool toXrgb) {
     const std::vector<std::uint8_t> file = MakeBmp(width, height, bpp);
     for (auto _ : state) {
-        SDL_Surface* surface = SDL_LoadBMP_RW(SDL_RWFromConstMem(file.data(), static_cast<int>(file.size())), 1);
+        SDL_Surface* surface =
+            SDL_LoadBMP_RW(SDL_RWFromConstMem(file.data(), static_cast<int>(file.size())), 1);
         if (!surface) {
             state.SkipWithError(SDL_GetError());
             break;
@@ -77,7 +79,8 @@ void Sdl(benchmark::State& state, std::int32_t width, std::int32_t height, std::
         benchmark::DoNotOptimize(surface->pixels);
         SDL_FreeSurface(surface);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(file.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(file.size()));
 }
 
 // The floor: writing the decoded picture's bytes once.

@@ -26,14 +26,18 @@ constexpr std::uint32_t kRle4 = 2;
 constexpr std::uint32_t kBitFields = 3;
 constexpr std::uint32_t kAlphaBitFields = 6;
 
-std::uint16_t ReadU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint16_t ReadU16(const std::uint8_t* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
 
 std::uint32_t ReadU32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-std::int32_t ReadI32(const std::uint8_t* p) { return static_cast<std::int32_t>(ReadU32(p)); }
+std::int32_t ReadI32(const std::uint8_t* p) {
+    return static_cast<std::int32_t>(ReadU32(p));
+}
 
 // Everything the headers say about where the pixels are and how to read them.
 struct Layout {
@@ -179,7 +183,8 @@ BmpError ReadLayout(std::span<const std::uint8_t> file, Layout& layout) {
 
     const std::uint64_t rowBits = static_cast<std::uint64_t>(width) * bpp;
     layout.rowStride = static_cast<std::size_t>((rowBits + 31) / 32 * 4);
-    if (layout.compression == kRgb || layout.compression == kBitFields || layout.compression == kAlphaBitFields) {
+    if (layout.compression == kRgb || layout.compression == kBitFields ||
+        layout.compression == kAlphaBitFields) {
         // The last row may come without its padding; nothing past its last pixel is read.
         const std::uint64_t needed =
             static_cast<std::uint64_t>(height - 1) * layout.rowStride + (rowBits + 7) / 8;
@@ -209,12 +214,12 @@ BmpError DecodeIndexed(std::span<const std::uint8_t> file, const Layout& layout,
     const Palette palette = ReadPalette(file, layout);
     const std::uint32_t count = layout.paletteCount;
     const std::uint32_t bpp = layout.bitsPerPixel;
-    const std::uint32_t perByte = 8 / bpp;
     const std::uint32_t indexMask = (1u << bpp) - 1;
     const std::int32_t width = layout.width;
     bool badIndex = false;
     for (std::int32_t y = 0; y < layout.height; ++y) {
-        const std::uint8_t* src = file.data() + layout.pixelOffset + static_cast<std::size_t>(y) * layout.rowStride;
+        const std::uint8_t* src =
+            file.data() + layout.pixelOffset + static_cast<std::size_t>(y) * layout.rowStride;
         std::uint32_t* out = OutputRow(bitmap, layout, y);
         if (bpp == 8) {
             std::uint8_t largest = 0;
@@ -226,9 +231,9 @@ BmpError DecodeIndexed(std::span<const std::uint8_t> file, const Layout& layout,
             continue;
         }
         for (std::int32_t x = 0; x < width; ++x) {
-            const std::uint32_t slot = static_cast<std::uint32_t>(x) % perByte;
-            const std::uint32_t shift = 8 - bpp * (slot + 1);
-            const std::uint32_t index = (src[static_cast<std::uint32_t>(x) / perByte] >> shift) & indexMask;
+            const std::uint32_t bit =
+                static_cast<std::uint32_t>(x) * bpp; // the leftmost pixel is the high bits
+            const std::uint32_t index = (src[bit >> 3] >> (8 - bpp - (bit & 7))) & indexMask;
             badIndex |= index >= count;
             out[x] = palette[index];
         }
@@ -322,7 +327,8 @@ void DecodeMasked(std::span<const std::uint8_t> file, const Layout& layout, Deco
     const bool plain32 = layout.bitsPerPixel == 32 && layout.masks[0] == 0xFF0000 &&
                          layout.masks[1] == 0x00FF00 && layout.masks[2] == 0x0000FF;
     for (std::int32_t y = 0; y < layout.height; ++y) {
-        const std::uint8_t* src = file.data() + layout.pixelOffset + static_cast<std::size_t>(y) * layout.rowStride;
+        const std::uint8_t* src =
+            file.data() + layout.pixelOffset + static_cast<std::size_t>(y) * layout.rowStride;
         std::uint32_t* out = OutputRow(bitmap, layout, y);
         if (plain32) {
             for (std::int32_t x = 0; x < layout.width; ++x)
@@ -330,8 +336,9 @@ void DecodeMasked(std::span<const std::uint8_t> file, const Layout& layout, Deco
             continue;
         }
         for (std::int32_t x = 0; x < layout.width; ++x) {
-            const std::uint32_t p = layout.bitsPerPixel == 16 ? ReadU16(src + 2 * static_cast<std::size_t>(x))
-                                                              : ReadU32(src + 4 * static_cast<std::size_t>(x));
+            const std::uint32_t p = layout.bitsPerPixel == 16
+                                        ? ReadU16(src + 2 * static_cast<std::size_t>(x))
+                                        : ReadU32(src + 4 * static_cast<std::size_t>(x));
             out[x] = (static_cast<std::uint32_t>(red.levels[(p >> red.shift) & red.mask]) << 16) |
                      (static_cast<std::uint32_t>(green.levels[(p >> green.shift) & green.mask]) << 8) |
                      blue.levels[(p >> blue.shift) & blue.mask];

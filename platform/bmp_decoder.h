@@ -14,12 +14,23 @@ struct DecodedBitmap {
     std::vector<std::uint32_t> pixels;
 };
 
-enum class BmpError { None, Truncated, NotBmp, BadHeader, BadSize, BadOffset, UnsupportedFormat, BadPalette, BadRle, TooLarge };
+enum class BmpError {
+    None,
+    Truncated,
+    NotBmp,
+    BadHeader,
+    BadSize,
+    BadOffset,
+    UnsupportedFormat,
+    BadPalette,
+    BadRle,
+    TooLarge
+};
 
 // Decodes a whole .bmp file held in memory; nullopt (and the reason) for anything malformed.
 std::optional<DecodedBitmap> DecodeBmp(std::span<const std::uint8_t> file, BmpError* error = nullptr);
 
-// Reads a file and decodes it.
+// Reads a file and decodes it; a file that cannot be opened or read counts as Truncated.
 std::optional<DecodedBitmap> LoadBmpFile(const char* path, BmpError* error = nullptr);
 
 } // namespace platform

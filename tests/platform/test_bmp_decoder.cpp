@@ -182,59 +182,95 @@ std::vector<GoodCase> GoodCases() {
         cases.push_back({"info1", f, 9, 1, {b, a, b, b, a, a, b, a, b}});
     }
     {
-        Fixture f{.headerSize = 12, .width = 3, .height = 1, .bpp = 1, .palette = {0x000000, 0xFFFFFF},
+        Fixture f{.headerSize = 12,
+                  .width = 3,
+                  .height = 1,
+                  .bpp = 1,
+                  .palette = {0x000000, 0xFFFFFF},
                   .rows = {{0xA0}}};
         cases.push_back({"core1", f, 3, 1, {0xFFFFFF, 0x000000, 0xFFFFFF}});
     }
     {
-        Fixture f{.width = 3, .height = 2, .bpp = 4, .palette = kPalette16, .rows = {{0x12, 0x30}, {0x45, 0x60}}};
+        Fixture f{
+            .width = 3, .height = 2, .bpp = 4, .palette = kPalette16, .rows = {{0x12, 0x30}, {0x45, 0x60}}};
         cases.push_back({"info4", f, 3, 2, {0xFFFF00, 0xFF00FF, 0x00FFFF, 0xFF0000, 0x00FF00, 0x0000FF}});
     }
     {
-        Fixture f{.width = 3, .height = 1, .bpp = 4, .colorsUsed = 3, .palette = {0x111111, 0x222222, 0x333333},
+        Fixture f{.width = 3,
+                  .height = 1,
+                  .bpp = 4,
+                  .colorsUsed = 3,
+                  .palette = {0x111111, 0x222222, 0x333333},
                   .rows = {{0x21, 0x00}}};
         cases.push_back({"info4_colors_used", f, 3, 1, {0x333333, 0x222222, 0x111111}});
     }
     {
-        Fixture f{.width = 3, .height = 2, .bpp = 8, .colorsUsed = 4,
-                  .palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF}, .rows = {{3, 2, 1}, {0, 1, 3}}};
-        cases.push_back({"info8_colors_used", f, 3, 2, {0x000000, 0xFF0000, 0x0000FF, 0x0000FF, 0x00FF00, 0xFF0000}});
+        Fixture f{.width = 3,
+                  .height = 2,
+                  .bpp = 8,
+                  .colorsUsed = 4,
+                  .palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF},
+                  .rows = {{3, 2, 1}, {0, 1, 3}}};
+        cases.push_back(
+            {"info8_colors_used", f, 3, 2, {0x000000, 0xFF0000, 0x0000FF, 0x0000FF, 0x00FF00, 0xFF0000}});
     }
     {
         Fixture f{.width = 2, .height = -2, .bpp = 8, .palette = Gray256(), .rows = {{0, 255}, {128, 7}}};
         cases.push_back({"info8_full_palette_top_down", f, 2, 2, {0x000000, 0xFFFFFF, 0x808080, 0x070707}});
     }
     {
-        Fixture f{.headerSize = 12, .width = 2, .height = 1, .bpp = 8, .palette = Gray256(), .rows = {{200, 16}}};
+        Fixture f{
+            .headerSize = 12, .width = 2, .height = 1, .bpp = 8, .palette = Gray256(), .rows = {{200, 16}}};
         cases.push_back({"core8", f, 2, 1, {0xC8C8C8, 0x101010}});
     }
     {
-        Fixture f{.width = 5, .height = 1, .bpp = 16, .rows = {Words16({0x7C00, 0x03E0, 0x001F, 0x7FFF, 0x0421})}};
+        Fixture f{
+            .width = 5, .height = 1, .bpp = 16, .rows = {Words16({0x7C00, 0x03E0, 0x001F, 0x7FFF, 0x0421})}};
         cases.push_back({"info16_555", f, 5, 1, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x080808}});
     }
     {
-        Fixture f{.width = 3, .height = 1, .bpp = 16, .compression = kBitFields, .masks = {0xF800, 0x07E0, 0x001F},
+        Fixture f{.width = 3,
+                  .height = 1,
+                  .bpp = 16,
+                  .compression = kBitFields,
+                  .masks = {0xF800, 0x07E0, 0x001F},
                   .rows = {Words16({0xF81F, 0x07E0, 0x0841})}};
         cases.push_back({"info16_565_bitfields", f, 3, 1, {0xFF00FF, 0x00FF00, 0x080808}});
     }
     {
-        Fixture f{.headerSize = 124, .width = 2, .height = -1, .bpp = 16, .compression = kBitFields,
-                  .masks = {0xF800, 0x07E0, 0x001F}, .rows = {Words16({0xFFE0, 0x001F})}};
+        Fixture f{.headerSize = 124,
+                  .width = 2,
+                  .height = -1,
+                  .bpp = 16,
+                  .compression = kBitFields,
+                  .masks = {0xF800, 0x07E0, 0x001F},
+                  .rows = {Words16({0xFFE0, 0x001F})}};
         cases.push_back({"v5_16_565", f, 2, 1, {0xFFFF00, 0x0000FF}});
     }
     {
-        Fixture f{.headerSize = 52, .width = 2, .height = 1, .bpp = 16, .compression = kBitFields,
-                  .masks = {0x7C00, 0x03E0, 0x001F}, .rows = {Words16({0x7C1F, 0x03E0})}};
+        Fixture f{.headerSize = 52,
+                  .width = 2,
+                  .height = 1,
+                  .bpp = 16,
+                  .compression = kBitFields,
+                  .masks = {0x7C00, 0x03E0, 0x001F},
+                  .rows = {Words16({0x7C1F, 0x03E0})}};
         cases.push_back({"info52_16_555", f, 2, 1, {0xFF00FF, 0x00FF00}});
     }
     {
-        Fixture f{.width = 2, .height = 1, .bpp = 16, .compression = kAlphaBitFields,
-                  .masks = {0x0F00, 0x00F0, 0x000F, 0xF000}, .rows = {Words16({0xFF00, 0x00F8})}};
+        Fixture f{.width = 2,
+                  .height = 1,
+                  .bpp = 16,
+                  .compression = kAlphaBitFields,
+                  .masks = {0x0F00, 0x00F0, 0x000F, 0xF000},
+                  .rows = {Words16({0xFF00, 0x00F8})}};
         cases.push_back({"info16_4444_alpha_bitfields", f, 2, 1, {0xFF0000, 0x00FF88}});
     }
     {
         // The top byte of a plain 32-bit pixel is unused (or alpha) and never shows.
-        Fixture f{.width = 2, .height = 2, .bpp = 32,
+        Fixture f{.width = 2,
+                  .height = 2,
+                  .bpp = 32,
                   .rows = {Words32({0xFF123456, 0x00ABCDEF}), Words32({0x80FF0000, 0x000000FF})}};
         cases.push_back({"info32", f, 2, 2, {0xFF0000, 0x0000FF, 0x123456, 0xABCDEF}});
     }
@@ -243,44 +279,79 @@ std::vector<GoodCase> GoodCases() {
         cases.push_back({"v4_32", f, 1, 1, {0xFEDCBA}});
     }
     {
-        Fixture f{.headerSize = 56, .width = 2, .height = 1, .bpp = 32, .compression = kBitFields,
-                  .masks = {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF}, .rows = {Words32({0x11223344, 0xFF0000AA})}};
+        Fixture f{.headerSize = 56,
+                  .width = 2,
+                  .height = 1,
+                  .bpp = 32,
+                  .compression = kBitFields,
+                  .masks = {0xFF000000, 0x00FF0000, 0x0000FF00, 0x000000FF},
+                  .rows = {Words32({0x11223344, 0xFF0000AA})}};
         cases.push_back({"info56_32_rgba_bitfields", f, 2, 1, {0x112233, 0xFF0000}});
     }
     {
-        Fixture f{.width = 2, .height = 1, .bpp = 32, .compression = kBitFields,
-                  .masks = {0x3FF00000, 0x000FFC00, 0x000003FF}, .rows = {Words32({0x3FF003FF, 0x00080000})}};
+        Fixture f{.width = 2,
+                  .height = 1,
+                  .bpp = 32,
+                  .compression = kBitFields,
+                  .masks = {0x3FF00000, 0x000FFC00, 0x000003FF},
+                  .rows = {Words32({0x3FF003FF, 0x00080000})}};
         cases.push_back({"info32_10_bit_channels", f, 2, 1, {0xFF00FF, 0x008000}});
     }
     {
         // 4 x 3, bottom row first: a run of 3, end of line; a literal run of 3 (padded), end of
         // line; a jump of (1, 0) then a run of 2, end of picture. Untouched pixels take entry 0.
-        Fixture f{.width = 4, .height = 3, .bpp = 8, .compression = kRle8, .colorsUsed = 4,
+        Fixture f{.width = 4,
+                  .height = 3,
+                  .bpp = 8,
+                  .compression = kRle8,
+                  .colorsUsed = 4,
                   .palette = {0x0000AA, 0xFF0000, 0x00FF00, 0x0000FF},
                   .rle = {3, 1, 0, 0, 0, 3, 2, 3, 1, 0, 0, 0, 0, 2, 1, 0, 2, 2, 0, 1}};
         const std::uint32_t z = 0x0000AA;
-        cases.push_back({"rle8", f, 4, 3,
-                         {z, 0x00FF00, 0x00FF00, z, 0x00FF00, 0x0000FF, 0xFF0000, z, 0xFF0000, 0xFF0000, 0xFF0000, z}});
+        cases.push_back(
+            {"rle8",
+             f,
+             4,
+             3,
+             {z, 0x00FF00, 0x00FF00, z, 0x00FF00, 0x0000FF, 0xFF0000, z, 0xFF0000, 0xFF0000, 0xFF0000, z}});
     }
     {
         // A jump over rows, then end of picture with the rest left alone.
-        Fixture f{.width = 2, .height = 3, .bpp = 8, .compression = kRle8, .colorsUsed = 2,
-                  .palette = {0x000000, 0xFFFFFF}, .rle = {0, 2, 1, 2, 1, 1, 0, 1}};
+        Fixture f{.width = 2,
+                  .height = 3,
+                  .bpp = 8,
+                  .compression = kRle8,
+                  .colorsUsed = 2,
+                  .palette = {0x000000, 0xFFFFFF},
+                  .rle = {0, 2, 1, 2, 1, 1, 0, 1}};
         cases.push_back({"rle8_delta_rows", f, 2, 3, {0, 0xFFFFFF, 0, 0, 0, 0}});
     }
     {
         // 5 x 2: a run of 5 alternating nibbles, end of line; a literal run of 3 nibbles
         // (two bytes, already even), end of line, end of picture.
-        Fixture f{.width = 5, .height = 2, .bpp = 4, .compression = kRle4, .palette = kPalette16,
+        Fixture f{.width = 5,
+                  .height = 2,
+                  .bpp = 4,
+                  .compression = kRle4,
+                  .palette = kPalette16,
                   .rle = {5, 0x12, 0, 0, 0, 3, 0x45, 0x60, 0, 0, 0, 1}};
-        cases.push_back({"rle4", f, 5, 2,
-                         {0xFFFF00, 0xFF00FF, 0x00FFFF, 0, 0, 0xFF0000, 0x00FF00, 0xFF0000, 0x00FF00, 0xFF0000}});
+        cases.push_back(
+            {"rle4",
+             f,
+             5,
+             2,
+             {0xFFFF00, 0xFF00FF, 0x00FFFF, 0, 0, 0xFF0000, 0x00FF00, 0xFF0000, 0x00FF00, 0xFF0000}});
     }
     {
         // A literal run of 5 nibbles takes three bytes and one byte of padding.
-        Fixture f{.width = 6, .height = 1, .bpp = 4, .compression = kRle4, .palette = kPalette16,
+        Fixture f{.width = 6,
+                  .height = 1,
+                  .bpp = 4,
+                  .compression = kRle4,
+                  .palette = kPalette16,
                   .rle = {0, 5, 0x12, 0x34, 0x50, 0x00, 1, 0x77, 0, 1}};
-        cases.push_back({"rle4_odd_literal", f, 6, 1, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0xFFFFFF}});
+        cases.push_back(
+            {"rle4_odd_literal", f, 6, 1, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0xFFFFFF}});
     }
     return cases;
 }
@@ -324,27 +395,46 @@ Fixture Picture24(std::int32_t width, std::int32_t height) {
 }
 
 Fixture Rle8(Bytes stream, std::int32_t width = 4, std::int32_t height = 2) {
-    return Fixture{.width = width, .height = height, .bpp = 8, .compression = kRle8, .colorsUsed = 2,
-                   .palette = {0, 0xFFFFFF}, .rle = std::move(stream)};
+    return Fixture{.width = width,
+                   .height = height,
+                   .bpp = 8,
+                   .compression = kRle8,
+                   .colorsUsed = 2,
+                   .palette = {0, 0xFFFFFF},
+                   .rle = std::move(stream)};
 }
 
 Fixture Rle4(Bytes stream) {
-    return Fixture{.width = 4, .height = 2, .bpp = 4, .compression = kRle4, .colorsUsed = 2,
-                   .palette = {0, 0xFFFFFF}, .rle = std::move(stream)};
+    return Fixture{.width = 4,
+                   .height = 2,
+                   .bpp = 4,
+                   .compression = kRle4,
+                   .colorsUsed = 2,
+                   .palette = {0, 0xFFFFFF},
+                   .rle = std::move(stream)};
 }
 
 std::vector<BadCase> BadCases() {
     const Bytes good24 = Picture24(3, 2).Build();
-    const Bytes good8 = Fixture{.width = 3, .height = 2, .bpp = 8, .colorsUsed = 2, .palette = {0, 0xFFFFFF},
-                                .rows = {{0, 1, 0}, {1, 1, 0}}}
-                            .Build();
+    const Bytes good8 = Fixture{
+        .width = 3,
+        .height = 2,
+        .bpp = 8,
+        .colorsUsed = 2,
+        .palette = {0, 0xFFFFFF},
+        .rows = {{0, 1, 0},
+                 {1, 1, 0}}}.Build();
     auto with = [](Fixture f, auto change) {
         change(f);
         return f.Build();
     };
     const Fixture pic = Picture24(3, 2);
-    const Fixture masked{.width = 1, .height = 1, .bpp = 16, .compression = kBitFields,
-                         .masks = {0xF800, 0x07E0, 0x001F}, .rows = {{0, 0}}};
+    const Fixture masked{.width = 1,
+                         .height = 1,
+                         .bpp = 16,
+                         .compression = kBitFields,
+                         .masks = {0xF800, 0x07E0, 0x001F},
+                         .rows = {{0, 0}}};
     const std::size_t pixelOffsetAt = 10;
     const std::uint32_t pixelsAt24 = 54;
 
@@ -360,29 +450,54 @@ std::vector<BadCase> BadCases() {
         {"width_zero", with(pic, [](Fixture& f) { f.width = 0; }), BmpError::BadSize},
         {"width_negative", with(pic, [](Fixture& f) { f.width = -3; }), BmpError::BadSize},
         {"height_zero", with(pic, [](Fixture& f) { f.height = 0; }), BmpError::BadSize},
-        {"core_width_zero", with(pic, [](Fixture& f) { f.headerSize = 12;
-             f.width = 0; }), BmpError::BadSize},
+        {"core_width_zero",
+         with(pic,
+              [](Fixture& f) {
+                  f.headerSize = 12;
+                  f.width = 0;
+              }),
+         BmpError::BadSize},
         {"width_over_cap", with(pic, [](Fixture& f) { f.width = 32769; }), BmpError::TooLarge},
         {"height_over_cap", with(pic, [](Fixture& f) { f.height = -32769; }), BmpError::TooLarge},
         {"height_most_negative",
-         with(pic, [](Fixture& f) { f.height = std::numeric_limits<std::int32_t>::min(); }), BmpError::TooLarge},
+         with(pic, [](Fixture& f) { f.height = std::numeric_limits<std::int32_t>::min(); }),
+         BmpError::TooLarge},
         {"width_most_positive",
-         with(pic, [](Fixture& f) { f.width = std::numeric_limits<std::int32_t>::max(); }), BmpError::TooLarge},
-        {"too_many_pixels", with(pic, [](Fixture& f) { f.width = 20000;
-             f.height = 20000; }), BmpError::TooLarge},
+         with(pic, [](Fixture& f) { f.width = std::numeric_limits<std::int32_t>::max(); }),
+         BmpError::TooLarge},
+        {"too_many_pixels",
+         with(pic,
+              [](Fixture& f) {
+                  f.width = 20000;
+                  f.height = 20000;
+              }),
+         BmpError::TooLarge},
         // Within the caps, but the rows of 32768 x 2048 x 32 bits are far bigger than the file.
-        {"big_rows_missing", with(pic, [](Fixture& f) { f.width = 32768;
-             f.height = 2048;
-             f.bpp = 32; }),
+        {"big_rows_missing",
+         with(pic,
+              [](Fixture& f) {
+                  f.width = 32768;
+                  f.height = 2048;
+                  f.bpp = 32;
+              }),
          BmpError::Truncated},
         {"bpp_2", with(pic, [](Fixture& f) { f.bpp = 2; }), BmpError::UnsupportedFormat},
         {"bpp_64", with(pic, [](Fixture& f) { f.bpp = 64; }), BmpError::UnsupportedFormat},
-        {"core_bpp_16", with(pic, [](Fixture& f) { f.headerSize = 12;
-             f.bpp = 16; }), BmpError::UnsupportedFormat},
+        {"core_bpp_16",
+         with(pic,
+              [](Fixture& f) {
+                  f.headerSize = 12;
+                  f.bpp = 16;
+              }),
+         BmpError::UnsupportedFormat},
         {"jpeg", with(pic, [](Fixture& f) { f.compression = 4; }), BmpError::UnsupportedFormat},
         {"png", with(pic, [](Fixture& f) { f.compression = 5; }), BmpError::UnsupportedFormat},
-        {"bitfields_24", with(pic, [](Fixture& f) { f.compression = kBitFields;
-             f.masks = {0xFF0000, 0xFF00, 0xFF}; }),
+        {"bitfields_24",
+         with(pic,
+              [](Fixture& f) {
+                  f.compression = kBitFields;
+                  f.masks = {0xFF0000, 0xFF00, 0xFF};
+              }),
          BmpError::UnsupportedFormat},
         {"rle8_with_4_bits", with(Rle8({0, 1}), [](Fixture& f) { f.bpp = 4; }), BmpError::UnsupportedFormat},
         {"rle4_with_8_bits", with(Rle4({0, 1}), [](Fixture& f) { f.bpp = 8; }), BmpError::UnsupportedFormat},
@@ -390,16 +505,23 @@ std::vector<BadCase> BadCases() {
         {"mask_zero", with(masked, [](Fixture& f) { f.masks[1] = 0; }), BmpError::BadHeader},
         {"masks_overlap", with(masked, [](Fixture& f) { f.masks[1] = 0x0FE0; }), BmpError::BadHeader},
         {"mask_not_contiguous", with(masked, [](Fixture& f) { f.masks[2] = 0x0015; }), BmpError::BadHeader},
-        {"mask_wider_than_pixel", with(masked, [](Fixture& f) { f.masks[0] = 0x1F800; }), BmpError::BadHeader},
-        {"v5_masks_zero", with(masked, [](Fixture& f) { f.headerSize = 124;
-             f.masks = {}; }), BmpError::BadHeader},
+        {"mask_wider_than_pixel", with(masked, [](Fixture& f) { f.masks[0] = 0x1F800; }),
+         BmpError::BadHeader},
+        {"v5_masks_zero",
+         with(masked,
+              [](Fixture& f) {
+                  f.headerSize = 124;
+                  f.masks = {};
+              }),
+         BmpError::BadHeader},
         {"masks_cut", Cut(masked.Build(), 14 + 40 + 6), BmpError::Truncated},
-        {"colors_used_over_256", with(Fixture{.width = 1, .bpp = 8, .rows = {{0}}},
-                                      [](Fixture& f) { f.colorsUsed = 300; }),
+        {"colors_used_over_256",
+         with(Fixture{.width = 1, .bpp = 8, .rows = {{0}}}, [](Fixture& f) { f.colorsUsed = 300; }),
          BmpError::BadPalette},
-        {"colors_used_over_2_for_1_bit", Fixture{.width = 1, .bpp = 1, .colorsUsed = 3, .rows = {{0}}}.Build(),
-         BmpError::BadPalette},
-        {"palette_cut", Cut(Fixture{.width = 1, .bpp = 8, .palette = Gray256(), .rows = {{0}}}.Build(), 14 + 40 + 100),
+        {"colors_used_over_2_for_1_bit",
+         Fixture{.width = 1, .bpp = 1, .colorsUsed = 3, .rows = {{0}}}.Build(), BmpError::BadPalette},
+        {"palette_cut",
+         Cut(Fixture{.width = 1, .bpp = 8, .palette = Gray256(), .rows = {{0}}}.Build(), 14 + 40 + 100),
          BmpError::Truncated},
         {"index_8_out_of_range",
          Fixture{.width = 2, .bpp = 8, .colorsUsed = 2, .palette = {0, 1}, .rows = {{1, 2}}}.Build(),
@@ -407,12 +529,14 @@ std::vector<BadCase> BadCases() {
         {"index_4_out_of_range",
          Fixture{.width = 2, .bpp = 4, .colorsUsed = 3, .palette = {0, 1, 2}, .rows = {{0x23}}}.Build(),
          BmpError::BadPalette},
-        {"index_1_out_of_range", Fixture{.width = 2, .bpp = 1, .colorsUsed = 1, .palette = {0}, .rows = {{0x40}}}.Build(),
+        {"index_1_out_of_range",
+         Fixture{.width = 2, .bpp = 1, .colorsUsed = 1, .palette = {0}, .rows = {{0x40}}}.Build(),
          BmpError::BadPalette},
         {"offset_zero", Poke32(good24, pixelOffsetAt, 0), BmpError::BadOffset},
         {"offset_into_header", Poke32(good24, pixelOffsetAt, 20), BmpError::BadOffset},
         {"offset_into_palette", Poke32(good8, pixelOffsetAt, 14 + 40 + 4), BmpError::BadOffset},
-        {"offset_past_end", Poke32(good24, pixelOffsetAt, static_cast<std::uint32_t>(good24.size())), BmpError::BadOffset},
+        {"offset_past_end", Poke32(good24, pixelOffsetAt, static_cast<std::uint32_t>(good24.size())),
+         BmpError::BadOffset},
         {"offset_huge", Poke32(good24, pixelOffsetAt, 0xFFFFFFFFu), BmpError::BadOffset},
         {"offset_leaves_too_little", Poke32(good24, pixelOffsetAt, pixelsAt24 + 8), BmpError::Truncated},
         {"pixels_24_cut", Cut(good24, good24.size() - 4), BmpError::Truncated},
@@ -443,7 +567,8 @@ TEST(BmpDecoder, RefusesMalformedFilesWithTheirReason) {
         SCOPED_TRACE(c.name);
         BmpError error = BmpError::None;
         EXPECT_FALSE(DecodeBmp(c.file, &error).has_value());
-        EXPECT_EQ(error, c.error) << "got " << static_cast<int>(error) << " wanted " << static_cast<int>(c.error);
+        EXPECT_EQ(error, c.error) << "got " << static_cast<int>(error) << " wanted "
+                                  << static_cast<int>(c.error);
     }
 }
 
@@ -461,7 +586,8 @@ TEST(BmpDecoder, SurvivesDamagedFiles) {
     seeds.push_back(Picture24(37, 5).Build());
 
     std::mt19937 random(20240611);
-    const std::uint32_t interesting[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0x8000, 0x10000, 12, 40, 124};
+    const std::uint32_t interesting[] = {0,      1,       0x7FFFFFFF, 0x80000000, 0xFFFFFFFF,
+                                         0x8000, 0x10000, 12,         40,         124};
     int decoded = 0;
     for (int i = 0; i < 6000; ++i) {
         Bytes file = seeds[random() % seeds.size()];
