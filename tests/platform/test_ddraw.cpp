@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/ddraw.h"
+#include "platform/fault.h"
+#include "platform/headless/headless_display.h"
+
+using namespace platform;
+
+namespace {
+
+std::int64_t QuietProc(WindowHandle w, std::uint32_t m, std::uint64_t wp, std::int64_t lp) {
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+WindowHandle MakeWindow() {
+    WindowClass wc;
+    wc.procedure = QuietProc;
+    wc.className = "DisplayTest";
+    RegisterClassA(wc);
+    return CreateWindowExA(0, "DisplayTest", "display", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+}
+
+void Fill(DirectDrawSurface* s, std::uint16_t value) {
+    PixelPlane p = s->Plane();
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            p.Row(y)[x] = value;
+        }
+    }
+}
+
+std::uint16_t At(DirectDrawSurface* s, int x, int y) { return s->Plane().Row(y)[x]; }
+
+constexpr std::uint16_t kKey = 0xF81F;
+constexpr std::uint16_t kGround = 0x1234;
+
+class DisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display_ = &headless::InstallDisplay();
+        window_ = MakeWindow();
+        ASSERT_EQ(DirectDrawCreateEx(&dd_), DD_OK);
+        ASSERT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+        ASSERT_EQ(dd_->SetDisplayMode(800, 600, 16, 0, 0), DD_OK);
+        SurfaceDesc desc;
+        desc.flags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+        desc.caps.caps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+        desc.backBufferCount = 1;
+        ASSERT_EQ(dd_->CreateSurface(desc, &primary_), DD_OK);
+        ASSERT_EQ(primary_->GetAttachedSurface(SurfaceCaps{DDSCAPS_BACKBUFFER}, &back_), DD_OK);
+        DirectDrawClipper* clipper = nullptr;
+        ASSERT_EQ(dd_->CreateClipper(0, &clipper), DD_OK);
+        ASSERT_EQ(clipper->SetHWnd(0, window_), DD_OK);
+        ASSERT_EQ(back_->SetClipper(clipper), DD_OK);
+    }
+    void TearDown() override {
+        if (dd_ != nullptr) {
+            dd_->Release();
+        }
+        EXPECT_EQ(LiveDirectDrawObjects(), 0);
+        ClearInjectedFailures();
+        headless::UninstallDisplay();
+        ResetWindowSystem();
+    }
+
+    DirectDrawSurface* OffScreen(int w, int h) {
+        SurfaceDesc desc;
+        desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.caps.caps = DDSCAPS_OFFSCREENPLAIN;
+        desc.width = w;
+        desc.height = h;
+        DirectDrawSurface* s = nullptr;
+        EXPECT_EQ(dd_->CreateSurface(desc, &s), DD_OK);
+        return s;
+    }
+
+    // A 10 x 6 sprite: a keyed frame one pixel wide around a body whose pixel
+    // values tell their source position apart.
+    DirectDrawSurface* KeyedSprite() {
+        DirectDrawSurface* s = OffScreen(10, 6);
+        PixelPlane p = s->Plane();
+        for (int y = 0; y < 6; ++y) {
+            for (int x = 0; x < 10; ++x) {
+                const bool edge = x == 0 || y == 0 || x == 9 || y == 5 || (x == 4 && y == 2);
+                p.Row(y)[x] = edge ? kKey : static_cast<std::uint16_t>(0x0100 + y * 16 + x);
+            }
+        }
+        ColorKey key{kKey, kKey};
+        EXPECT_EQ(s->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+        return s;
+    }
+
+    headless::HeadlessDisplay* display_ = nullptr;
+    WindowHandle window_ = nullptr;
+    DirectDraw* dd_ = nullptr;
+    DirectDrawSurface* primary_ = nullptr;
+    DirectDrawSurface* back_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(DisplayTest, OnlyTheGamesDisplayModeIsAccepted) {
+    struct Mode {
+        int w, h, bits;
+    };
+    for (Mode m : {Mode{640, 480, 16}, Mode{800, 600, 32}, Mode{800, 600, 8}, Mode{1024, 768, 16}, Mode{600, 800, 16}}) {
+        EXPECT_EQ(dd_->SetDisplayMode(m.w, m.h, m.bits, 0, 0), DDERR_INVALIDMODE) << m.w << "x" << m.h << "x" << m.bits;
+    }
+    DirectDraw* other = nullptr;
+    ASSERT_EQ(DirectDrawCreateEx(&other), DD_OK);
+    EXPECT_EQ(other->SetDisplayMode(800, 600, 16, 0, 0), DDERR_NOEXCLUSIVEMODE);
+    EXPECT_EQ(other->SetCooperativeLevel(nullptr, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DDERR_INVALIDPARAMS);
+    other->Release();
+}
+
+TEST_F(DisplayTest, TheFlipChainAndOffScreenSurfacesAreRgb565) {
+    SurfaceDesc desc;
+    ASSERT_EQ(back_->GetSurfaceDesc(&desc), DD_OK);
+    EXPECT_EQ(desc.width, 800);
+    EXPECT_EQ(desc.height, 600);
+    EXPECT_TRUE(desc.caps.caps & DDSCAPS_BACKBUFFER);
+    DirectDrawSurface* s = OffScreen(3, 2);
+    ASSERT_EQ(s->Lock(nullptr, &desc, 0), DD_OK);
+    EXPECT_EQ(desc.width, 3);
+    EXPECT_EQ(desc.height, 2);
+    EXPECT_EQ(desc.pixelFormat.rgbBitCount, 16u);
+    EXPECT_EQ(desc.pixelFormat.redMask, 0xF800u);
+    EXPECT_EQ(desc.pixelFormat.greenMask, 0x07E0u);
+    EXPECT_EQ(desc.pixelFormat.blueMask, 0x001Fu);
+    EXPECT_GE(desc.pitch, 8) << "a 32-bit read at the start of the memory stays inside the row";
+    EXPECT_NE(desc.memory, nullptr);
+    EXPECT_EQ(s->Lock(nullptr, &desc, 0), DDERR_SURFACEBUSY);
+    EXPECT_EQ(s->Unlock(nullptr), DD_OK);
+    EXPECT_EQ(s->Unlock(nullptr), DDERR_NOTLOCKED);
+
+    SurfaceDesc bad;
+    bad.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    bad.caps.caps = DDSCAPS_OFFSCREENPLAIN;
+    for (auto [w, h] : {std::pair{0, 5}, {5, -1}, {1 << 20, 1 << 20}}) {
+        bad.width = w;
+        bad.height = h;
+        DirectDrawSurface* none = nullptr;
+        EXPECT_EQ(dd_->CreateSurface(bad, &none), DDERR_INVALIDPARAMS) << w << "x" << h;
+    }
+}
+
+TEST_F(DisplayTest, KeyedBlitLeavesTheDestinationWhereTheSourceHoldsTheKey) {
+    DirectDrawSurface* sprite = KeyedSprite();
+    Fill(back_, kGround);
+    Rect dest{100, 50, 110, 56};
+    ASSERT_EQ(back_->Blt(&dest, sprite, nullptr, DDBLT_WAIT | DDBLT_KEYSRC), DD_OK);
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            const std::uint16_t s = At(sprite, x, y);
+            EXPECT_EQ(At(back_, 100 + x, 50 + y), s == kKey ? kGround : s) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(At(back_, 99, 50), kGround);
+    EXPECT_EQ(At(back_, 110, 55), kGround);
+
+    // Without the key flag, the key colour is copied like any other.
+    ASSERT_EQ(back_->Blt(&dest, sprite, nullptr, DDBLT_WAIT), DD_OK);
+    EXPECT_EQ(At(back_, 100, 50), kKey);
+}
+
+TEST_F(DisplayTest, KeyedBlitSeesPictureChangesMadeThroughLock) {
+    DirectDrawSurface* sprite = KeyedSprite();
+    Rect dest{0, 0, 10, 6};
+    ASSERT_EQ(back_->Blt(&dest, sprite, nullptr, DDBLT_WAIT | DDBLT_KEYSRC), DD_OK);
+    SurfaceDesc desc;
+    ASSERT_EQ(sprite->Lock(nullptr, &desc, 0), DD_OK);
+    static_cast<std::uint16_t*>(desc.memory)[0] = 0x0777;
+    ASSERT_EQ(sprite->Unlock(nullptr), DD_OK);
+    Fill(back_, kGround);
+    ASSERT_EQ(back_->Blt(&dest, sprite, nullptr, DDBLT_WAIT | DDBLT_KEYSRC), DD_OK);
+    EXPECT_EQ(At(back_, 0, 0), 0x0777);
+    EXPECT_EQ(At(back_, 1, 0), kGround);
+}
+
+TEST_F(DisplayTest, DestinationIsClippedAtEveryEdge) {
+    DirectDrawSurface* sprite = KeyedSprite();
+    // Frame 1 of a two-frame strip would start at x 10; here one frame, various positions.
+    const std::vector<std::pair<int, int>> positions = {
+        {-4, 100}, {795, 100}, {300, -3}, {300, 597}, {-8, -4}, {796, 598}, {-10, 100}, {800, 100}, {300, 600}, {-9, -5}};
+    for (auto [px, py] : positions) {
+        Fill(back_, kGround);
+        Rect dest{px, py, px + 10, py + 6};
+        ASSERT_EQ(back_->Blt(&dest, sprite, nullptr, DDBLT_WAIT | DDBLT_KEYSRC), DD_OK) << px << "," << py;
+        int drawn = 0;
+        for (int y = std::max(py - 1, 0); y < std::min(py + 7, 600); ++y) {
+            for (int x = std::max(px - 1, 0); x < std::min(px + 11, 800); ++x) {
+                const int sx = x - px;
+                const int sy = y - py;
+                std::uint16_t want = kGround;
+                if (sx >= 0 && sx < 10 && sy >= 0 && sy < 6 && At(sprite, sx, sy) != kKey) {
+                    want = At(sprite, sx, sy);
+                    ++drawn;
+                }
+                ASSERT_EQ(At(back_, x, y), want) << "sprite at " << px << "," << py << " pixel " << x << "," << y;
+            }
+        }
+        if (px <= -10 || px >= 800 || py >= 600 || (px <= -9 && py <= -5)) {
+            EXPECT_EQ(drawn, 0);
+        }
+    }
+}
+
+TEST_F(DisplayTest, FramesOfAStripAreCutOutBySourceRectangle) {
+    DirectDrawSurface* strip = OffScreen(30, 4);
+    PixelPlane p = strip->Plane();
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 30; ++x) {
+            p.Row(y)[x] = (x % 10 < 2) ? kKey : static_cast<std::uint16_t>(x / 10 + 1);
+        }
+    }
+    ColorKey key{kKey, kKey};
+    ASSERT_EQ(strip->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+    Fill(back_, kGround);
+    Rect src{20, 0, 30, 4};
+    Rect dest{-5, 10, 5, 14};
+    ASSERT_EQ(back_->Blt(&dest, strip, &src, DDBLT_WAIT | DDBLT_KEYSRC), DD_OK);
+    // Columns 25..29 of the strip (frame 3, past its keyed left edge) land at 0..4.
+    for (int x = 0; x < 5; ++x) {
+        EXPECT_EQ(At(back_, x, 10), 3) << x;
+    }
+    EXPECT_EQ(At(back_, 5, 10), kGround);
+}
+
+TEST_F(DisplayTest, SourceRectangleOutsideTheSourceIsRefused) {
+    DirectDrawSurface* sprite = KeyedSprite();
+    Fill(back_, kGround);
+    const std::vector<Rect> sources = {{1, 0, 11, 6},  {0, 1, 10, 7}, {-1, 0, 9, 6},     {0, -1, 10, 5},
+                                       {5, 0, 5, 6},   {6, 0, 4, 6},  {0, 0, 10, 1 << 30}, {0, 0, 0, 0}};
+    for (const Rect& src : sources) {
+        Rect dest{100, 100, 100 + (src.right - src.left), 100 + (src.bottom - src.top)};
+        EXPECT_EQ(back_->Blt(&dest, sprite, &src, DDBLT_WAIT | DDBLT_KEYSRC), DDERR_INVALIDRECT)
+            << src.left << "," << src.top << "," << src.right << "," << src.bottom;
+    }
+    Rect src{0, 0, 10, 6};
+    Rect stretched{100, 100, 120, 106};
+    EXPECT_EQ(back_->Blt(&stretched, sprite, &src, DDBLT_WAIT | DDBLT_KEYSRC), DDERR_INVALIDRECT);
+    for (int y = 95; y < 130; ++y) {
+        for (int x = 95; x < 130; ++x) {
+            ASSERT_EQ(At(back_, x, y), kGround);
+        }
+    }
+}
+
+TEST_F(DisplayTest, AnInjectedLossLastsUntilEachSurfaceIsRestored) {
+    DirectDrawSurface* sprite = KeyedSprite();
+    Rect dest{0, 0, 10, 6};
+    InjectFailure("Blt", 1, DDERR_SURFACELOST);
+    EXPECT_EQ(back_->Blt(&dest, sprite, nullptr, DDBLT_WAIT | DDBLT_KEYSRC), DDERR_SURFACELOST);
+    EXPECT_EQ(back_->Blt(&dest, sprite, nullptr, DDBLT_WAIT | DDBLT_KEYSRC), DDERR_SURFACELOST);
+    EXPECT_EQ(primary_->Flip(nullptr, 0), DDERR_SURFACELOST);
+    EXPECT_EQ(sprite->IsLost(), DDERR_SURFACELOST);
+    EXPECT_EQ(At(sprite, 1, 1), 0) << "the memory is gone";
+
+    EXPECT_EQ(primary_->Restore(), DD_OK);
+    EXPECT_EQ(back_->IsLost(), DD_OK) << "restoring the primary surface restores its chain";
+    EXPECT_EQ(primary_->Flip(nullptr, 0), DD_OK);
+    EXPECT_EQ(back_->Blt(&dest, sprite, nullptr, DDBLT_WAIT | DDBLT_KEYSRC), DDERR_SURFACELOST);
+    EXPECT_EQ(sprite->Restore(), DD_OK);
+    EXPECT_EQ(back_->Blt(&dest, sprite, nullptr, DDBLT_WAIT | DDBLT_KEYSRC), DD_OK);
+
+    LoseAllSurfaces();
+    EXPECT_EQ(primary_->Flip(nullptr, 0), DDERR_SURFACELOST);
+    DeviceContext dc = nullptr;
+    EXPECT_EQ(sprite->GetDC(&dc), DDERR_SURFACELOST);
+}
+
+TEST_F(DisplayTest, FlipShowsTheBackBufferAndTheScreenshotHoldsIt) {
+    Fill(back_, 0xF800);
+    back_->Plane().Row(599)[799] = 0x001F;
+    ASSERT_EQ(primary_->Flip(nullptr, 0), DD_OK);
+    EXPECT_EQ(display_->FramesShown(), 1u);
+    EXPECT_EQ(display_->PixelAt(0, 0), 0xF800);
+    EXPECT_EQ(display_->PixelAt(799, 599), 0x001F);
+    Fill(back_, 0);
+    EXPECT_EQ(display_->PixelAt(0, 0), 0xF800) << "drawing the next frame does not touch the screen";
+
+    const std::string path = std::string(VELMORA2_BINARY_DIR) + "/test_ddraw_flip.png";
+    ASSERT_TRUE(display_->WriteScreenshotPng(path.c_str()));
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+    EXPECT_EQ(image.width, 800u);
+    EXPECT_EQ(image.height, 600u);
+    EXPECT_EQ(rgb[0], 255);
+    EXPECT_EQ(rgb[1], 0);
+    EXPECT_EQ(rgb[2], 0);
+    const std::size_t last = rgb.size() - 3;
+    EXPECT_EQ(rgb[last], 0);
+    EXPECT_EQ(rgb[last + 2], 255);
+    std::remove(path.c_str());
+}
+
+TEST_F(DisplayTest, ReleasingTheDisplayObjectFreesEverySurface) {
+    for (int i = 0; i < 5; ++i) {
+        OffScreen(4, 4);
+    }
+    EXPECT_EQ(dd_->SurfaceCount(), 7);
+    DirectDrawSurface* one = OffScreen(4, 4);
+    EXPECT_EQ(one->Release(), 0u);
+    EXPECT_EQ(dd_->SurfaceCount(), 7);
+    EXPECT_EQ(dd_->Release(), 0u);
+    dd_ = nullptr;
+    EXPECT_FALSE(display_->IsOpen());
+}
+
+TEST_F(DisplayTest, EveryOperationCanBeMadeToFail) {
+    const std::vector<std::string> operations = {"Blt", "Flip", "Restore", "Lock", "GetDC", "SetColorKey"};
+    DirectDrawSurface* sprite = KeyedSprite();
+    Rect dest{0, 0, 10, 6};
+    ColorKey key{kKey, kKey};
+    SurfaceDesc desc;
+    DeviceContext dc = nullptr;
+    for (const std::string& op : operations) {
+        InjectFailure(op, 1, DDERR_WASSTILLDRAWING);
+    }
+    EXPECT_EQ(back_->Blt(&dest, sprite, nullptr, DDBLT_WAIT | DDBLT_KEYSRC), DDERR_WASSTILLDRAWING);
+    EXPECT_EQ(primary_->Flip(nullptr, 0), DDERR_WASSTILLDRAWING);
+    EXPECT_EQ(sprite->Restore(), DDERR_WASSTILLDRAWING);
+    EXPECT_EQ(sprite->Lock(nullptr, &desc, 0), DDERR_WASSTILLDRAWING);
+    EXPECT_EQ(sprite->GetDC(&dc), DDERR_WASSTILLDRAWING);
+    EXPECT_EQ(sprite->SetColorKey(DDCKEY_SRCBLT, &key), DDERR_WASSTILLDRAWING);
+    EXPECT_EQ(display_->FramesShown(), 0u);
+    EXPECT_EQ(back_->Blt(&dest, sprite, nullptr, DDBLT_WAIT | DDBLT_KEYSRC), DD_OK);
+
+    InjectFailure("DirectDrawCreateEx");
+    DirectDraw* none = nullptr;
+    EXPECT_TRUE(Failed(DirectDrawCreateEx(&none)));
+    EXPECT_EQ(none, nullptr);
+}

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/ddraw.h"
+#include "platform/gdi.h"
+
+using namespace platform;
+
+namespace {
+
+// Writes a bottom-up 24-bit BMP of 0x00RRGGBB pixels given top-down.
+std::string WriteBmp(const std::string& name, int w, int h, const std::vector<std::uint32_t>& pixels) {
+    const int rowBytes = (w * 3 + 3) & ~3;
+    const int size = 54 + rowBytes * h;
+    std::vector<std::uint8_t> f(static_cast<std::size_t>(size), 0);
+    auto put32 = [&](int at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+        }
+    };
+    f[0] = 'B';
+    f[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(size));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(w));
+    put32(22, static_cast<std::uint32_t>(h));
+    f[26] = 1;
+    f[28] = 24;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const std::uint32_t p = pixels[static_cast<std::size_t>(y) * w + x];
+            const int at = 54 + (h - 1 - y) * rowBytes + x * 3;
+            f[at] = static_cast<std::uint8_t>(p);
+            f[at + 1] = static_cast<std::uint8_t>(p >> 8);
+            f[at + 2] = static_cast<std::uint8_t>(p >> 16);
+        }
+    }
+    const std::string path = std::string(VELMORA2_BINARY_DIR) + "/" + name;
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    std::fwrite(f.data(), 1, f.size(), out);
+    std::fclose(out);
+    return path;
+}
+
+class GdiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(DirectDrawCreateEx(&dd_), DD_OK);
+        before_ = LiveGdiObjects();
+    }
+    void TearDown() override {
+        dd_->Release();
+        EXPECT_EQ(LiveGdiObjects(), before_) << "every bitmap and context was given back";
+        for (const std::string& p : files_) {
+            std::remove(p.c_str());
+        }
+    }
+    DirectDrawSurface* OffScreen(int w, int h) {
+        SurfaceDesc desc;
+        desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.caps.caps = DDSCAPS_OFFSCREENPLAIN;
+        desc.width = w;
+        desc.height = h;
+        DirectDrawSurface* s = nullptr;
+        EXPECT_EQ(dd_->CreateSurface(desc, &s), DD_OK);
+        return s;
+    }
+    std::string Bmp(const std::string& name, int w, int h, const std::vector<std::uint32_t>& pixels) {
+        files_.push_back(WriteBmp(name, w, h, pixels));
+        return files_.back();
+    }
+
+    DirectDraw* dd_ = nullptr;
+    int before_ = 0;
+    std::vector<std::string> files_;
+};
+
+} // namespace
+
+TEST(PixelFormat, ConvertsByTruncatingAndReadsBackByExpanding) {
+    EXPECT_EQ(ColorRefToRgb565(0xFF00FF), 0xF81F);
+    EXPECT_EQ(ColorRefToRgb565(Rgb(0xFF, 0xFF, 0xFF)), 0xFFFF);
+    EXPECT_EQ(ColorRefToRgb565(Rgb(0x07, 0x03, 0x07)), 0x0000);
+    EXPECT_EQ(ColorRefToRgb565(Rgb(0xFA, 0x03, 0xFC)), 0xF81F) << "near-magenta converts to the key";
+    EXPECT_EQ(XrgbToRgb565(0x00FF00FF), 0xF81F);
+    EXPECT_EQ(Rgb565ToColorRef(0xFFFF), 0xFFFFFFu & 0xFFFFFF);
+    EXPECT_EQ(Rgb565ToColorRef(0xF800), Rgb(0xFF, 0, 0));
+    for (std::uint32_t p = 0; p < 0x10000; p += 7) {
+        ASSERT_EQ(ColorRefToRgb565(Rgb565ToColorRef(static_cast<std::uint16_t>(p))), p);
+    }
+}
+
+TEST_F(GdiTest, ABitmapFileDrawsIntoASurfaceInTheDisplaysFormat) {
+    const std::vector<std::uint32_t> pixels = {0x00FF00FF, 0x00123456, 0x00FFFFFF, 0x00000000, 0x00FA05FC, 0x0080C040};
+    const std::string path = Bmp("gdi_test.bmp", 3, 2, pixels);
+    EXPECT_EQ(LoadImageA(GetModuleHandleA(nullptr), path.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION), nullptr)
+        << "the program has no bitmap resources";
+    BitmapHandle bitmap = LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+    ASSERT_NE(bitmap, nullptr);
+    BitmapRecord record;
+    ASSERT_GT(GetObjectA(bitmap, &record), 0);
+    EXPECT_EQ(record.width, 3);
+    EXPECT_EQ(record.height, 2);
+
+    DirectDrawSurface* surface = OffScreen(3, 2);
+    DeviceContext memory = CreateCompatibleDC(nullptr);
+    ASSERT_NE(memory, nullptr);
+    ASSERT_NE(SelectObject(memory, bitmap), nullptr);
+    EXPECT_FALSE(DeleteObject(bitmap)) << "a selected bitmap stays";
+    DeviceContext dc = nullptr;
+    ASSERT_EQ(surface->GetDC(&dc), DD_OK);
+    EXPECT_TRUE(StretchBlt(dc, 0, 0, 3, 2, memory, 0, 0, 3, 2, SRCCOPY));
+    EXPECT_EQ(GetPixel(dc, 1, 0), Rgb565ToColorRef(XrgbToRgb565(0x00123456)));
+    EXPECT_EQ(GetPixel(dc, 3, 0), CLR_INVALID);
+    EXPECT_EQ(GetPixel(dc, 0, -1), CLR_INVALID);
+    EXPECT_EQ(surface->ReleaseDC(dc), DD_OK);
+    EXPECT_TRUE(DeleteDC(memory));
+    EXPECT_TRUE(DeleteObject(bitmap));
+
+    PixelPlane p = surface->Plane();
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_EQ(p.Row(y)[x], XrgbToRgb565(pixels[y * 3 + x])) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(GdiTest, StretchBltScalesToTheDestinationAndStaysInside) {
+    const std::string path = Bmp("gdi_stretch.bmp", 2, 1, {0x00FF0000, 0x000000FF});
+    BitmapHandle bitmap = LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+    ASSERT_NE(bitmap, nullptr);
+    DirectDrawSurface* surface = OffScreen(4, 2);
+    DeviceContext memory = CreateCompatibleDC(nullptr);
+    SelectObject(memory, bitmap);
+    DeviceContext dc = nullptr;
+    ASSERT_EQ(surface->GetDC(&dc), DD_OK);
+    EXPECT_TRUE(StretchBlt(dc, 0, 0, 4, 2, memory, 0, 0, 2, 1, SRCCOPY));
+    EXPECT_TRUE(StretchBlt(dc, 2, 1, 40, 40, memory, 0, 0, 2, 1, SRCCOPY)) << "drawing past the edge is cut off";
+    surface->ReleaseDC(dc);
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+    PixelPlane p = surface->Plane();
+    EXPECT_EQ(p.Row(0)[0], 0xF800);
+    EXPECT_EQ(p.Row(0)[1], 0xF800);
+    EXPECT_EQ(p.Row(0)[2], 0x001F);
+    EXPECT_EQ(p.Row(1)[3], 0xF800);
+}
+
+TEST_F(GdiTest, SetPixelWritesTheDisplaysConversionAndGetPixelReadsItBack) {
+    DirectDrawSurface* surface = OffScreen(2, 2);
+    DeviceContext dc = nullptr;
+    ASSERT_EQ(surface->GetDC(&dc), DD_OK);
+    EXPECT_EQ(SetPixel(dc, 0, 0, Rgb(0x13, 0x47, 0x8B)), Rgb565ToColorRef(ColorRefToRgb565(Rgb(0x13, 0x47, 0x8B))));
+    EXPECT_EQ(SetPixel(dc, 2, 0, 0), CLR_INVALID);
+    const ColorRef read = GetPixel(dc, 0, 0);
+    EXPECT_EQ(SetPixel(dc, 1, 1, read), read) << "a colour read back writes the same pixel";
+    EXPECT_EQ(surface->ReleaseDC(dc), DD_OK);
+    EXPECT_EQ(surface->Plane().Row(0)[0], surface->Plane().Row(1)[1]);
+    EXPECT_EQ(surface->ReleaseDC(dc), DDERR_INVALIDPARAMS);
+}
+
+TEST_F(GdiTest, MissingOrDamagedFilesGiveNoBitmap) {
+    EXPECT_EQ(LoadImageA(nullptr, "no/such/file.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION),
+              nullptr);
+    const std::string path = std::string(VELMORA2_BINARY_DIR) + "/gdi_damaged.bmp";
+    files_.push_back(path);
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    std::fputs("BM not really a bitmap", out);
+    std::fclose(out);
+    EXPECT_EQ(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION), nullptr);
+    BitmapRecord record;
+    EXPECT_EQ(GetObjectA(nullptr, &record), 0);
+    EXPECT_FALSE(DeleteObject(nullptr));
+    EXPECT_FALSE(StretchBlt(nullptr, 0, 0, 1, 1, nullptr, 0, 0, 1, 1, SRCCOPY));
+}
