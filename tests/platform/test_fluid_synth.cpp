@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +15,7 @@
 #include "platform/dmusic.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/sdl/fluid_synth.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/sequencer.h"
 #include "tests/platform/midi_builder.h"
 
@@ -104,6 +110,77 @@ TEST(FluidSynth, ThePerformanceCannotStartWithoutASoundfont) {
     platform::headless::UninstallAudio();
     platform::SetClockSource(nullptr);
     fs::remove_all(empty);
+}
+
+// The game thread switches and stops songs while SDL's audio thread renders
+// them through FluidSynth: a race here crashes or garbles the output.
+TEST(FluidSynth, SongsSwitchSafelyWhileTheAudioThreadRenders) {
+    const auto dir = fs::temp_directory_path() / "v2_fluid_stress";
+    fs::create_directories(dir);
+    const auto output = dir / "out.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+    test_midi::Write(dir / "a.mid", test_midi::Melody(4, 60, 0));
+    test_midi::Write(dir / "b.mid", test_midi::Melody(4, 67, 40));
+    platform::sdl::InstallAudio();
+    platform::sdl::InstallMusicSynth();
+
+    ASSERT_GE(platform::CoInitialize(nullptr), 0);
+    platform::IDirectMusicLoader* loader = nullptr;
+    platform::IDirectMusicPerformance* performance = nullptr;
+    platform::IDirectMusicSegment* songs[2] = {};
+    ASSERT_EQ(platform::CoCreateInstance(platform::CLSID_DirectMusicLoader, nullptr, platform::CLSCTX_INPROC,
+                                         platform::IID_IDirectMusicLoader, &loader),
+              platform::S_OK);
+    std::wstring wideDir;
+    for (unsigned char c : dir.string()) {
+        wideDir.push_back(static_cast<wchar_t>(c));
+    }
+    ASSERT_EQ(loader->SetSearchDirectory(platform::GUID_DirectMusicAllTypes, wideDir.c_str(), false), platform::S_OK);
+    const wchar_t* names[2] = {L"a.mid", L"b.mid"};
+    for (int i = 0; i < 2; ++i) {
+        platform::DMUS_OBJECTDESC d;
+        d.validData = platform::DMUS_OBJ_CLASS | platform::DMUS_OBJ_FILENAME;
+        d.guidClass = platform::CLSID_DirectMusicSegment;
+        std::wcscpy(d.fileName, names[i]);
+        ASSERT_EQ(loader->GetObject(&d, platform::IID_IDirectMusicSegment, &songs[i]), platform::S_OK);
+        songs[i]->SetRepeats(platform::kRepeatForever);
+    }
+    ASSERT_EQ(platform::CoCreateInstance(platform::CLSID_DirectMusicPerformance, nullptr, platform::CLSCTX_INPROC,
+                                         platform::IID_IDirectMusicPerformance, &performance),
+              platform::S_OK);
+    ASSERT_EQ(performance->Init(nullptr, nullptr, nullptr), platform::S_OK);
+    ASSERT_EQ(performance->AddPort(nullptr), platform::S_OK);
+    const std::int32_t volume = 500;
+    performance->SetGlobalParam(platform::GUID_PerfMasterVolume, &volume, 4);
+    for (int i = 0; i < 150; ++i) {
+        if (i % 7 == 0) {
+            performance->Stop(nullptr, nullptr, 0, 0);
+        }
+        EXPECT_EQ(performance->PlaySegment(songs[i % 2], platform::DMUS_SEGF_BEAT, 0, nullptr), platform::S_OK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    performance->Stop(nullptr, nullptr, 0, 0);
+    performance->CloseDown();
+    performance->Release();
+    songs[0]->Release();
+    songs[1]->Release();
+    loader->Release();
+    platform::CoUninitialize();
+    platform::sdl::UninstallMusicSynth();
+    platform::sdl::UninstallAudio();
+
+    std::ifstream in(output, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::size_t loud = 0;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto sample = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                      (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        loud += std::abs(sample) > 500 ? 1 : 0;
+    }
+    EXPECT_GT(loud, 1000u) << "the songs were heard";
+    fs::remove_all(dir);
 }
 
 } // namespace
