@@ -118,9 +118,9 @@ void HideFinishedExplosions() {
     for (const SpriteSlot slot : {SLOT_BLAST_A, SLOT_BLAST_B, SLOT_CRASH_BLAST, SLOT_BLAST_C}) {
         Sprite& s = sprites[slot];
         if (s.visible != 0) {
-            LogMessage("#### Видимый взрыв №№№"_cp1251);
+            LogMessage("%s", "#### Видимый взрыв №№№"_cp1251);
             if (s.finished != 0) {
-                LogMessage("Конец анимации"_cp1251);
+                LogMessage("%s", "Конец анимации"_cp1251);
                 LogMessage("%s%d", "Текущий кадр "_cp1251, s.frame);
                 s.visible = 0;
                 s.finished = 0;
@@ -262,10 +262,9 @@ void UpdateGame(int /*left*/, int /*right*/, int up, int down, int fire, int ent
     const std::uint32_t now = GetTimeMs();
     std::uint32_t d = now - lastFrameMs;
     lastFrameMs = now;
-    if (d == 0) {
-        d = frameDeltaMs;
-    } else if (d > 500000) {
-        // a long pause, or a reading that went backwards
+    // A reading that has not moved, a long pause or a reading that went
+    // backwards gives no usable delta: the last one stands in.
+    if (d == 0 || d > 500000) {
         d = frameDeltaMs;
     } else {
         frameDeltaMs = d;
