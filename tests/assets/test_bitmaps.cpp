@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "asset_files.h"
+#include "platform/bmp_decoder.h"
+
+namespace {
+
+enum class Cover { Opaque, Keyed };
+
+struct BitmapCase {
+    const char* path;
+    int frameWidth;
+    int height;
+    int frames;
+    Cover cover;
+};
+
+const BitmapCase kBitmaps[] = {
+    {"DATA/LEVEL1/FonGame1.bmp", 800, 600, 1, Cover::Opaque}, {"DATA/BASIC/ground.bmp", 800, 20, 1, Cover::Opaque},
+    {"DATA/BASIC/Plane2.bmp", 80, 25, 20, Cover::Keyed},      {"DATA/BASIC/bomba.bmp", 30, 30, 1, Cover::Keyed},
+    {"DATA/BASIC/brick.bmp", 40, 40, 1, Cover::Opaque},       {"DATA/BASIC/brick2.bmp", 40, 40, 1, Cover::Opaque},
+    {"DATA/BASIC/brick3.bmp", 40, 40, 1, Cover::Opaque},      {"DATA/BASIC/brick4.bmp", 40, 40, 1, Cover::Keyed},
+    {"DATA/BASIC/brick5.bmp", 40, 40, 1, Cover::Opaque},      {"DATA/BASIC/brick6.bmp", 40, 40, 1, Cover::Opaque},
+    {"DATA/BASIC/brick7.bmp", 40, 40, 1, Cover::Keyed},       {"DATA/BASIC/explode.bmp", 100, 100, 24, Cover::Keyed},
+    {"DATA/BASIC/break.bmp", 100, 100, 15, Cover::Keyed},     {"DATA/BASIC/GameOver.bmp", 300, 50, 1, Cover::Keyed},
+    {"DATA/BASIC/EarthPlane.bmp", 80, 40, 1, Cover::Keyed},   {"DATA/BASIC/Level.bmp", 92, 25, 1, Cover::Keyed},
+    {"DATA/BASIC/Number.bmp", 18, 25, 10, Cover::Keyed},      {"DATA/BASIC/Title.bmp", 800, 600, 1, Cover::Opaque},
+    {"DATA/BASIC/Options.bmp", 800, 600, 1, Cover::Opaque},   {"DATA/BASIC/Credits.bmp", 800, 600, 1, Cover::Opaque},
+    {"DATA/BASIC/Bomb.bmp", 40, 20, 10, Cover::Keyed},        {"DATA/BASIC/Sound.bmp", 142, 26, 1, Cover::Keyed},
+    {"DATA/BASIC/Music.bmp", 130, 26, 1, Cover::Keyed},       {"DATA/BASIC/on.bmp", 55, 26, 1, Cover::Keyed},
+    {"DATA/BASIC/off.bmp", 76, 26, 1, Cover::Keyed},
+};
+
+constexpr std::uint32_t kKey = 0xff00ff;
+
+bool IsKey(std::uint32_t p) { return p == kKey; }
+
+// Colours that the 16-bit display would turn into the key's own value.
+bool LooksLikeKey(std::uint32_t p) {
+    const std::uint32_t r = p >> 16 & 0xff, g = p >> 8 & 0xff, b = p & 0xff;
+    return r >= 248 && g <= 3 && b >= 248;
+}
+
+platform::DecodedBitmap Load(const char* path) {
+    auto bitmap = platform::LoadBmpFile(path);
+    EXPECT_TRUE(bitmap.has_value()) << path;
+    return bitmap.value_or(platform::DecodedBitmap{});
+}
+
+std::uint32_t Pixel(const platform::DecodedBitmap& b, int x, int y) {
+    return b.pixels[static_cast<std::size_t>(y) * b.width + x];
+}
+
+int OpaqueInFrame(const platform::DecodedBitmap& b, int frameWidth, int frame) {
+    int n = 0;
+    for (int y = 0; y < b.height; ++y)
+        for (int x = frame * frameWidth; x < (frame + 1) * frameWidth; ++x)
+            n += !IsKey(Pixel(b, x, y));
+    return n;
+}
+
+class Bitmap : public testing::TestWithParam<BitmapCase> {};
+
+TEST_P(Bitmap, IsAnUncompressedBottomUp24BitFileOfTheTableSize) {
+    const BitmapCase& c = GetParam();
+    const auto bytes = ReadBytes(c.path);
+    ASSERT_GE(bytes.size(), 54u) << c.path;
+    const std::uint32_t width = c.frameWidth * c.frames;
+    const std::uint32_t stride = (width * 3 + 3) & ~3u;
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(bytes[1], 'M');
+    EXPECT_EQ(Le32(bytes, 2), bytes.size());
+    EXPECT_EQ(Le32(bytes, 10), 54u);
+    EXPECT_EQ(Le32(bytes, 14), 40u);
+    EXPECT_EQ(Le32(bytes, 18), width);
+    EXPECT_EQ(Le32(bytes, 22), static_cast<std::uint32_t>(c.height)); // positive: bottom-up
+    EXPECT_EQ(Le16(bytes, 26), 1u);
+    EXPECT_EQ(Le16(bytes, 28), 24u);
+    EXPECT_EQ(Le32(bytes, 30), 0u);
+    EXPECT_EQ(bytes.size(), 54 + stride * c.height);
+}
+
+TEST_P(Bitmap, UsesTheKeyOnlyWhereTransparentAndNoColourNearIt) {
+    const BitmapCase& c = GetParam();
+    const auto b = Load(c.path);
+    ASSERT_EQ(b.width, c.frameWidth * c.frames);
+    ASSERT_EQ(b.height, c.height);
+    int keyed = 0, nearKey = 0;
+    for (std::uint32_t p : b.pixels) {
+        keyed += IsKey(p);
+        nearKey += LooksLikeKey(p) && !IsKey(p);
+    }
+    EXPECT_EQ(nearKey, 0) << c.path;
+    if (c.cover == Cover::Opaque)
+        EXPECT_EQ(keyed, 0) << c.path;
+    else
+        EXPECT_GT(keyed, 0) << c.path;
+}
+
+TEST_P(Bitmap, EveryFrameShowsSomething) {
+    const BitmapCase& c = GetParam();
+    const auto b = Load(c.path);
+    ASSERT_EQ(b.width, c.frameWidth * c.frames);
+    // the explosion may fade out completely on its last frame
+    const int mustShow = std::string(c.path) == "DATA/BASIC/explode.bmp" ? c.frames - 1 : c.frames;
+    for (int f = 0; f < mustShow; ++f)
+        EXPECT_GT(OpaqueInFrame(b, c.frameWidth, f), 0) << c.path << " frame " << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Assets, Bitmap, testing::ValuesIn(kBitmaps), [](const auto& info) {
+    std::string name = std::filesystem::path(info.param.path).stem().string();
+    return name;
+});
+
+TEST(PlaneFrames, DifferOnlyAtThePropellerAndAllTurn) {
+    const auto b = Load("DATA/BASIC/Plane2.bmp");
+    ASSERT_EQ(b.width, 1600);
+    std::set<std::vector<std::uint32_t>> propellers;
+    for (int f = 1; f < 20; ++f)
+        for (int y = 0; y < 25; ++y)
+            for (int x = 0; x < 70; ++x)
+                ASSERT_EQ(Pixel(b, f * 80 + x, y), Pixel(b, x, y)) << "frame " << f << " at " << x << "," << y;
+    for (int f = 0; f < 20; ++f) {
+        std::vector<std::uint32_t> area;
+        for (int y = 0; y < 25; ++y)
+            for (int x = 70; x < 80; ++x)
+                area.push_back(Pixel(b, f * 80 + x, y));
+        propellers.insert(area);
+    }
+    EXPECT_GE(propellers.size(), 10u);
+}
+
+TEST(LandedPlane, StandsOnTheLowerEdge) {
+    const auto b = Load("DATA/BASIC/EarthPlane.bmp");
+    int bottom = 0;
+    for (int x = 0; x < 80; ++x)
+        bottom += !IsKey(Pixel(b, x, 39));
+    EXPECT_GT(bottom, 3);
+}
+
+TEST(Explosion, FadesToNearlyNothing) {
+    const auto b = Load("DATA/BASIC/explode.bmp");
+    EXPECT_LT(OpaqueInFrame(b, 100, 23), 100 * 100 / 30);
+    EXPECT_GT(OpaqueInFrame(b, 100, 8), 100 * 100 / 5);
+}
+
+TEST(Roofs, MeetTheFloorBelowAcrossTheWholeWidth) {
+    for (const char* roof : {"DATA/BASIC/brick4.bmp", "DATA/BASIC/brick7.bmp"}) {
+        const auto b = Load(roof);
+        for (int x = 0; x < 40; ++x)
+            EXPECT_FALSE(IsKey(Pixel(b, x, 39))) << roof << " column " << x;
+        EXPECT_TRUE(IsKey(Pixel(b, 0, 0))) << roof << ": sky shows above the roof";
+    }
+}
+
+TEST(Digits, AreTenDifferentPictures) {
+    const auto b = Load("DATA/BASIC/Number.bmp");
+    std::set<std::vector<std::uint32_t>> digits;
+    for (int f = 0; f < 10; ++f) {
+        std::vector<std::uint32_t> d;
+        for (int y = 0; y < 25; ++y)
+            for (int x = 0; x < 18; ++x)
+                d.push_back(Pixel(b, f * 18 + x, y));
+        digits.insert(d);
+    }
+    EXPECT_EQ(digits.size(), 10u);
+}
+
+TEST(Captions, KeepClearOfTheirEdges) {
+    // lettering cut by the edge of its bitmap would show as a hard line on screen
+    for (const char* path : {"DATA/BASIC/GameOver.bmp", "DATA/BASIC/Level.bmp", "DATA/BASIC/Sound.bmp",
+                             "DATA/BASIC/Music.bmp", "DATA/BASIC/on.bmp", "DATA/BASIC/off.bmp"}) {
+        const auto b = Load(path);
+        for (int x = 0; x < b.width; ++x) {
+            EXPECT_TRUE(IsKey(Pixel(b, x, 0))) << path;
+            EXPECT_TRUE(IsKey(Pixel(b, x, b.height - 1))) << path;
+        }
+        for (int y = 0; y < b.height; ++y) {
+            EXPECT_TRUE(IsKey(Pixel(b, 0, y))) << path;
+            EXPECT_TRUE(IsKey(Pixel(b, b.width - 1, y))) << path;
+        }
+    }
+}
+
+} // namespace
