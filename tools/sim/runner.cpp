@@ -1,0 +1,165 @@
+#include "tools/sim/runner.h"
+
+#include <string>
+
+#include "platform/audio_events.h"
+#include "platform/fault.h"
+#include "platform/text.h"
+#include "platform/window.h"
+#include "shell/log.h"
+#include "shell/main_window.h"
+#include "shell/win_main.h"
+#include "tools/sim/services.h"
+#include "tools/sim/state_json.h"
+
+namespace sim {
+
+namespace {
+std::string Quoted(const char* text) {
+    std::string out = "\"";
+    for (char c : platform::Cp1251ToUtf8(text ? text : "")) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+        }
+        out += c == '\n' ? ' ' : c;
+    }
+    return out + "\"";
+}
+} // namespace
+
+Runner::Runner(Script script) : script_(std::move(script)) {
+    platform::SetClockSource(&clock_);
+    clock_.SetCalendar(1700000000);
+    desktop_.SetPump([this](bool wait) { Pump(wait); });
+    events_ = std::fopen("events.txt", "a");
+    InstallServices(ServiceHooks{
+        [this](const char* title, const char* text) {
+            Event("messagebox " + Quoted(title) + " " + Quoted(text));
+        },
+        [this](const platform::AudioEvent& e) {
+            switch (e.kind) {
+            case platform::AudioEventKind::SoundStart: Event("sound " + std::to_string(e.index)); break;
+            case platform::AudioEventKind::SoundStop: Event("sound-stop " + std::to_string(e.index)); break;
+            case platform::AudioEventKind::SongStart: Event("song " + std::to_string(e.index)); break;
+            case platform::AudioEventKind::MusicStop: Event("music-stop"); break;
+            }
+        },
+    });
+}
+
+Runner::~Runner() {
+    UninstallServices();
+    platform::SetClockSource(nullptr);
+    if (events_) {
+        std::fclose(events_);
+    }
+}
+
+void Runner::Event(const std::string& text) {
+    if (events_ == nullptr) {
+        return;
+    }
+    std::fprintf(events_, "%llu %s\n", static_cast<unsigned long long>(clock_.ElapsedMilliseconds()), text.c_str());
+    std::fflush(events_);
+}
+
+int Runner::Run() {
+    // Commands before the first frames or wait reach start-up.
+    RunCommandsUntilTurn();
+    started_ = true;
+    const int code = WinMain(platform::GetModuleHandleA(nullptr), nullptr, "", platform::SW_SHOWDEFAULT);
+    Event("exit " + std::to_string(code));
+    return code;
+}
+
+void Runner::Execute(const Command& c) {
+    switch (c.op) {
+    case Op::Step: stepMs_ = static_cast<std::uint64_t>(c.number); break;
+    case Op::Calendar: clock_.SetCalendar(c.number); break;
+    case Op::Log: ResetLog(); break;
+    case Op::Frames: turnsLeft_ = c.number; break;
+    case Op::Wait: turnsLeft_ = (c.number + static_cast<std::int64_t>(stepMs_) - 1) / static_cast<std::int64_t>(stepMs_); break;
+    case Op::Press: desktop_.HoldKey(c.key, true); break;
+    case Op::Release: desktop_.HoldKey(c.key, false); break;
+    case Op::Tap:
+        if (c.key == kEscapeKey) {
+            platform::PostMessageA(mainWindow, platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
+        } else {
+            desktop_.HoldKey(c.key, true);
+            tapsPressed_.push_back(c.key);
+        }
+        break;
+    case Op::Minimise:
+        platform::SetWindowDesktopState(mainWindow, true, false);
+        platform::PostMessageA(mainWindow, platform::WM_ACTIVATE, platform::MakeWParam(platform::WA_INACTIVE, 1), 0);
+        break;
+    case Op::Restore:
+        platform::SetWindowDesktopState(mainWindow, false, true);
+        platform::PostMessageA(mainWindow, platform::WM_ACTIVATE, platform::MakeWParam(platform::WA_ACTIVE, 0), 0);
+        break;
+    case Op::Fail: platform::InjectFailure(c.name, static_cast<int>(c.number), c.code); break;
+    case Op::Screenshot: WriteScreenshot(c.name + ".png"); break;
+    case Op::State: WriteStateJson(c.name + ".json"); break;
+    }
+}
+
+bool Runner::RunCommandsUntilTurn() {
+    while (turnsLeft_ == 0) {
+        if (next_ >= script_.commands.size()) {
+            return false;
+        }
+        Execute(script_.commands[next_++]);
+    }
+    return true;
+}
+
+bool Runner::StartTurn() {
+    // A tapped key was held for one frame; let it go now.
+    for (int key : tapsToRelease_) {
+        desktop_.HoldKey(key, false);
+    }
+    tapsToRelease_.clear();
+    if (!RunCommandsUntilTurn()) {
+        return false;
+    }
+    tapsToRelease_.swap(tapsPressed_);
+    --turnsLeft_;
+    clock_.AdvanceMilliseconds(stepMs_);
+    AdvanceAudio();
+    return true;
+}
+
+void Runner::EndScript() {
+    if (ended_) {
+        return;
+    }
+    ended_ = true;
+    if (platform::IsWindow(mainWindow)) {
+        platform::PostMessageA(mainWindow, platform::WM_CLOSE, 0, 0);
+    } else {
+        platform::PostQuitMessage(0);
+    }
+}
+
+void Runner::Pump(bool wait) {
+    if (ended_) {
+        if (wait && platform::QueuedMessageCount() == 0) {
+            platform::PostQuitMessage(0);
+        }
+        return;
+    }
+    if (!wait && !frameGiven_) {
+        frameGiven_ = true; // this turn's frame runs now
+        return;
+    }
+    do {
+        if (!StartTurn()) {
+            EndScript();
+            return;
+        }
+    } while (wait && platform::QueuedMessageCount() == 0);
+    // Messages of the new turn go first; its frame runs once they are handled.
+    frameGiven_ = !wait && platform::QueuedMessageCount() == 0;
+}
+
+} // namespace sim

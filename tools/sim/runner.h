@@ -1,0 +1,48 @@
+#pragma once
+// Runs the game's own entry point on the headless machine, turn by turn on
+// virtual clocks, as a script says.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/headless/headless_desktop.h"
+#include "tools/sim/script.h"
+
+namespace sim {
+
+class Runner {
+public:
+    explicit Runner(Script script);
+    ~Runner();
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
+
+    // Runs the program to its end; returns its exit code.
+    int Run();
+
+private:
+    void Pump(bool wait);
+    bool StartTurn();
+    // Carries out commands up to the next one that lets time pass; false when
+    // the script has ended.
+    bool RunCommandsUntilTurn();
+    void Execute(const Command& c);
+    void EndScript();
+    void Event(const std::string& text);
+
+    Script script_;
+    std::size_t next_ = 0;
+    std::int64_t turnsLeft_ = 0;
+    std::uint64_t stepMs_ = 16;
+    bool frameGiven_ = true;
+    bool ended_ = false;
+    bool started_ = false;
+    std::vector<int> tapsToRelease_;
+    std::vector<int> tapsPressed_;
+    platform::VirtualClock clock_;
+    platform::headless::HeadlessDesktop desktop_;
+    std::FILE* events_ = nullptr;
+};
+
+} // namespace sim
