@@ -81,6 +81,27 @@ TEST(FluidSynth, RendersASongAndFallsSilentAtOnceWhenStopped) {
     EXPECT_EQ(Rms(audio, 2 * stoppedAt, 2 * frame), 0.0) << "no note and no effect tail rings on";
 }
 
+// The game's own songs, as the asset generator writes them into the run folder.
+TEST(FluidSynth, EveryGeneratedSongSounds) {
+    auto synth = platform::sdl::CreateFluidSynth(platform::sdl::FindSoundFont(), 48000);
+    ASSERT_NE(synth, nullptr);
+    for (const char* name : {"MUSIC/test.mid", "MUSIC/Pilot.mid", "MUSIC/skymusic.mid", "MUSIC/guitar.mid",
+                             "MUSIC/skymusic2.mid"}) {
+        SCOPED_TRACE(name);
+        auto song = platform::LoadMidiFile(name);
+        ASSERT_TRUE(song);
+        const auto sequence = std::make_shared<const platform::Sequence>(platform::MakeSequence(*song));
+        EXPECT_GT(sequence->lengthMicros, 2'000'000u);
+        platform::Sequencer sequencer;
+        sequencer.Start(sequence, platform::kRepeatForever);
+        std::vector<float> audio(2 * 48000 * 2);
+        for (int frame = 0; frame < 48000 * 2; frame += 1000) {
+            sequencer.Render(*synth, audio.data() + 2 * frame, 1000);
+        }
+        EXPECT_GT(Rms(audio, 0, audio.size()), 0.01);
+    }
+}
+
 TEST(FluidSynth, ItsMessagesGoToTheDebuggerChannel) {
     std::string captured;
     platform::SetDebugOutputSink([&](std::string_view text) { captured += text; });
