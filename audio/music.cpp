@@ -50,8 +50,9 @@ bool LoadSongs() {
     // was) reads as an empty path instead of stray bytes.
     char currentDirectory[platform::MAX_PATH] = {};
     platform::GetCurrentDirectoryA(platform::MAX_PATH, currentDirectory);
-    // Each byte becomes the wide character of the same value, as the default C
-    // conversion of the original platform does.
+    // Each byte becomes the wide character of the same value: the default C
+    // locale's conversion, written out because this C library's C locale
+    // refuses bytes above 127.
     wchar_t searchDirectory[platform::MAX_PATH] = {};
     for (std::uint32_t i = 0; i < platform::MAX_PATH && currentDirectory[i] != '\0'; ++i) {
         searchDirectory[i] = static_cast<wchar_t>(static_cast<unsigned char>(currentDirectory[i]));
