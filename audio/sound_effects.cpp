@@ -11,7 +11,9 @@ WaveFile* waveFiles[kSoundSlotCount] = {};
 char audioErrorText[256] = {};
 
 namespace {
-void SetAudioError(const char* message) { std::snprintf(audioErrorText, sizeof audioErrorText, "%s", message); }
+void SetAudioError(const char* message) {
+    std::snprintf(audioErrorText, sizeof audioErrorText, "%s", message);
+}
 } // namespace
 
 bool InitSound(platform::WindowHandle window) {

@@ -15,12 +15,14 @@ constexpr std::uint32_t kDataSizeOffset = 40;
 
 WaveFile::WaveFile() : view(nullptr), format(nullptr), position(0), dataSize(0) {}
 
-WaveFile::~WaveFile() { Close(); }
+WaveFile::~WaveFile() {
+    Close();
+}
 
 bool WaveFile::Open(const char* path) {
     Close();
-    platform::Handle file = platform::CreateFileA(path, platform::GENERIC_READ, platform::FILE_SHARE_READ, nullptr,
-                                                  platform::OPEN_EXISTING, 0, nullptr);
+    platform::Handle file = platform::CreateFileA(path, platform::GENERIC_READ, platform::FILE_SHARE_READ,
+                                                  nullptr, platform::OPEN_EXISTING, 0, nullptr);
     if (file == platform::INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -36,7 +38,8 @@ bool WaveFile::Open(const char* path) {
     if (mapping == nullptr) {
         return false;
     }
-    view = static_cast<const std::uint8_t*>(platform::MapViewOfFile(mapping, platform::FILE_MAP_READ, 0, 0, 0));
+    view =
+        static_cast<const std::uint8_t*>(platform::MapViewOfFile(mapping, platform::FILE_MAP_READ, 0, 0, 0));
     platform::CloseHandle(mapping);
     if (view == nullptr) {
         return false;
@@ -68,9 +71,13 @@ std::uint32_t WaveFile::Read(void* destination, std::uint32_t n) {
     return remaining;
 }
 
-std::uint32_t WaveFile::GetSize() const { return view != nullptr ? dataSize : 0; }
+std::uint32_t WaveFile::GetSize() const {
+    return view != nullptr ? dataSize : 0;
+}
 
-const platform::WaveFormat* WaveFile::GetFormat() const { return format; }
+const platform::WaveFormat* WaveFile::GetFormat() const {
+    return format;
+}
 
 void WaveFile::Reset() {
     if (view != nullptr) {

@@ -6,7 +6,7 @@
 #include "platform/dsound.h"
 
 class WaveFile {
-public:
+  public:
     WaveFile();
     ~WaveFile();
     WaveFile(const WaveFile&) = delete;
@@ -21,7 +21,7 @@ public:
     void Reset();
     void Close();
 
-private:
+  private:
     const std::uint8_t* view;
     const platform::WaveFormat* format;
     std::uint32_t position;

@@ -14,7 +14,7 @@ constexpr int kDeviceFrames = 512;
 
 // A music stream that adds a prepared tone, so only mixing is measured.
 class ToneMusic final : public platform::MusicSource {
-public:
+  public:
     ToneMusic() : tone_(2 * kRate) {
         for (std::size_t i = 0; i < tone_.size(); ++i) {
             tone_[i] = 0.2f * std::sin(static_cast<float>(i) * 0.01f);
@@ -27,7 +27,7 @@ public:
         }
     }
 
-private:
+  private:
     std::vector<float> tone_;
     std::size_t pos_ = 0;
 };
@@ -38,7 +38,8 @@ void BM_MixOneSecond(benchmark::State& state) {
     for (std::size_t v = 0; v < voices.size(); ++v) {
         voices[v].samples.resize(2 * 2 * kRate);
         for (std::size_t i = 0; i < voices[v].samples.size(); ++i) {
-            voices[v].samples[i] = static_cast<std::int16_t>(6000 * std::sin(static_cast<double>(i * (v + 1)) * 0.003));
+            voices[v].samples[i] =
+                static_cast<std::int16_t>(6000 * std::sin(static_cast<double>(i * (v + 1)) * 0.003));
         }
         mixer.AddVoice(&voices[v]);
     }

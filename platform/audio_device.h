@@ -11,7 +11,7 @@
 namespace platform {
 
 class AudioDevice {
-public:
+  public:
     virtual ~AudioDevice() = default;
     // Opens the device and starts pulling the mix through RenderAudioOutput.
     // False when no device opens. On success it tells its rate and buffer size.
@@ -23,8 +23,8 @@ public:
     virtual void Unlock() = 0;
     // Turns PCM samples into the output's format: interleaved stereo 16-bit at
     // `outputRate`. The default is the platform's own converter.
-    virtual bool ConvertPcm(const PcmFormat& format, const std::uint8_t* data, std::size_t bytes, int outputRate,
-                            std::vector<std::int16_t>* out);
+    virtual bool ConvertPcm(const PcmFormat& format, const std::uint8_t* data, std::size_t bytes,
+                            int outputRate, std::vector<std::int16_t>* out);
 };
 
 // Installs the device the output opens (nullptr: none, so the output never

@@ -43,8 +43,8 @@ void CloseOutput(Output& output) {
 }
 } // namespace
 
-bool AudioDevice::ConvertPcm(const PcmFormat& format, const std::uint8_t* data, std::size_t bytes, int outputRate,
-                             std::vector<std::int16_t>* out) {
+bool AudioDevice::ConvertPcm(const PcmFormat& format, const std::uint8_t* data, std::size_t bytes,
+                             int outputRate, std::vector<std::int16_t>* out) {
     ConvertPcmToOutput(format, data, bytes, outputRate, out);
     return true;
 }
@@ -81,9 +81,15 @@ void ReleaseAudioOutput() {
     }
 }
 
-bool AudioOutputOpen() { return TheOutput().open; }
-int AudioOutputSampleRate() { return TheOutput().sampleRate; }
-int AudioOutputBufferFrames() { return TheOutput().bufferFrames; }
+bool AudioOutputOpen() {
+    return TheOutput().open;
+}
+int AudioOutputSampleRate() {
+    return TheOutput().sampleRate;
+}
+int AudioOutputBufferFrames() {
+    return TheOutput().bufferFrames;
+}
 
 void SetMusicSource(MusicSource* source) {
     AudioOutputLock lock;

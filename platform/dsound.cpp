@@ -30,7 +30,9 @@ struct DirectSoundBuffer::State {
     bool locked = false;
 };
 
-void ResetSoundBufferNumbers() { NextBufferNumber() = 0; }
+void ResetSoundBufferNumbers() {
+    NextBufferNumber() = 0;
+}
 
 HResult DirectSoundCreate(const void* guid, DirectSound** object, const void* outer) {
     if (object == nullptr) {
@@ -50,7 +52,9 @@ HResult DirectSoundCreate(const void* guid, DirectSound** object, const void* ou
     return DS_OK;
 }
 
-DirectSound::~DirectSound() { ReleaseAudioOutput(); }
+DirectSound::~DirectSound() {
+    ReleaseAudioOutput();
+}
 
 std::uint32_t DirectSound::Release() {
     delete this;
@@ -69,7 +73,8 @@ HResult DirectSound::SetCooperativeLevel(WindowHandle window, std::uint32_t leve
     return DS_OK;
 }
 
-HResult DirectSound::CreateSoundBuffer(const SoundBufferDesc* desc, DirectSoundBuffer** buffer, const void* outer) {
+HResult DirectSound::CreateSoundBuffer(const SoundBufferDesc* desc, DirectSoundBuffer** buffer,
+                                       const void* outer) {
     if (buffer == nullptr) {
         return DSERR_INVALIDPARAM;
     }
@@ -84,8 +89,8 @@ HResult DirectSound::CreateSoundBuffer(const SoundBufferDesc* desc, DirectSoundB
     const WaveFormat& record = *desc->format;
     const PcmFormat format{record.channels, static_cast<int>(record.samplesPerSec), record.bitsPerSample,
                            record.blockAlign};
-    if (record.formatTag != WAVE_FORMAT_PCM || record.samplesPerSec > static_cast<std::uint32_t>(kMaxPcmRate) ||
-        !PlayablePcm(format)) {
+    if (record.formatTag != WAVE_FORMAT_PCM ||
+        record.samplesPerSec > static_cast<std::uint32_t>(kMaxPcmRate) || !PlayablePcm(format)) {
         return DSERR_BADFORMAT;
     }
     if (static_cast<std::uint64_t>(ConvertedFrames(format, desc->bufferBytes, AudioOutputSampleRate())) * 4 >
@@ -125,8 +130,9 @@ std::uint32_t DirectSoundBuffer::Release() {
     return 0;
 }
 
-HResult DirectSoundBuffer::Lock(std::uint32_t offset, std::uint32_t bytes, void** region1, std::uint32_t* bytes1,
-                                void** region2, std::uint32_t* bytes2, std::uint32_t /*flags*/) {
+HResult DirectSoundBuffer::Lock(std::uint32_t offset, std::uint32_t bytes, void** region1,
+                                std::uint32_t* bytes1, void** region2, std::uint32_t* bytes2,
+                                std::uint32_t /*flags*/) {
     if (auto failure = InjectedFailure("Lock", DSERR_GENERIC)) {
         return *failure;
     }

@@ -51,7 +51,7 @@ struct SoundBufferDesc {
 class DirectSoundBuffer;
 
 class DirectSound {
-public:
+  public:
     HResult SetCooperativeLevel(WindowHandle window, std::uint32_t level);
     // Fails with DSERR_BADFORMAT for a record the mixer cannot play: not PCM,
     // no or more than two channels, a width other than 8 or 16 bits, a block
@@ -62,7 +62,7 @@ public:
     DirectSound(const DirectSound&) = delete;
     DirectSound& operator=(const DirectSound&) = delete;
 
-private:
+  private:
     friend HResult DirectSoundCreate(const void*, DirectSound**, const void*);
     DirectSound() = default;
     ~DirectSound();
@@ -72,10 +72,10 @@ private:
 };
 
 class DirectSoundBuffer {
-public:
+  public:
     // Gives the buffer's bytes from `offset`; a range past the end continues at the start.
-    HResult Lock(std::uint32_t offset, std::uint32_t bytes, void** region1, std::uint32_t* bytes1, void** region2,
-                 std::uint32_t* bytes2, std::uint32_t flags);
+    HResult Lock(std::uint32_t offset, std::uint32_t bytes, void** region1, std::uint32_t* bytes1,
+                 void** region2, std::uint32_t* bytes2, std::uint32_t flags);
     // Converts the whole buffer into the output's format.
     HResult Unlock(void* region1, std::uint32_t bytes1, void* region2, std::uint32_t bytes2);
     // Byte offset in the buffer's own format where the next play starts.
@@ -91,7 +91,7 @@ public:
     DirectSoundBuffer(const DirectSoundBuffer&) = delete;
     DirectSoundBuffer& operator=(const DirectSoundBuffer&) = delete;
 
-private:
+  private:
     friend class DirectSound;
     struct State;
     DirectSoundBuffer(std::unique_ptr<State> state, int number);

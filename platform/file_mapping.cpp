@@ -16,14 +16,14 @@ namespace platform {
 
 namespace {
 class Descriptor {
-public:
+  public:
     explicit Descriptor(int fd) : fd_(fd) {}
     ~Descriptor() { ::close(fd_); }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int Get() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 } // namespace
@@ -53,11 +53,14 @@ Handle Keep(std::unique_ptr<KernelObject> object) {
     return h;
 }
 
-bool IsObject(Handle h) { return Objects().contains(h); }
+bool IsObject(Handle h) {
+    return Objects().contains(h);
+}
 } // namespace
 
-Handle CreateFileA(const char* path, std::uint32_t access, std::uint32_t /*shareMode*/, const void* /*security*/,
-                   std::uint32_t creation, std::uint32_t /*flags*/, Handle /*templateFile*/) {
+Handle CreateFileA(const char* path, std::uint32_t access, std::uint32_t /*shareMode*/,
+                   const void* /*security*/, std::uint32_t creation, std::uint32_t /*flags*/,
+                   Handle /*templateFile*/) {
     if (InjectedFailure("CreateFileA", E_FAIL) || path == nullptr || access != GENERIC_READ ||
         creation != OPEN_EXISTING) {
         return INVALID_HANDLE_VALUE;
@@ -68,7 +71,7 @@ Handle CreateFileA(const char* path, std::uint32_t access, std::uint32_t /*share
         return INVALID_HANDLE_VALUE;
     }
     auto descriptor = std::make_shared<Descriptor>(fd);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         return INVALID_HANDLE_VALUE;
     }
@@ -88,8 +91,8 @@ std::uint32_t GetFileSize(Handle file, std::uint32_t* high) {
 
 Handle CreateFileMappingA(Handle file, const void* /*security*/, std::uint32_t protect, std::uint32_t maxHigh,
                           std::uint32_t maxLow, const char* /*name*/) {
-    if (InjectedFailure("CreateFileMappingA", E_FAIL) || !IsObject(file) || file->kind != KernelObject::Kind::File ||
-        protect != PAGE_READONLY) {
+    if (InjectedFailure("CreateFileMappingA", E_FAIL) || !IsObject(file) ||
+        file->kind != KernelObject::Kind::File || protect != PAGE_READONLY) {
         return nullptr;
     }
     std::uint64_t size = (static_cast<std::uint64_t>(maxHigh) << 32) | maxLow;
@@ -102,8 +105,8 @@ Handle CreateFileMappingA(Handle file, const void* /*security*/, std::uint32_t p
     return Keep(std::make_unique<KernelObject>(KernelObject::Kind::Mapping, file->descriptor, size));
 }
 
-const void* MapViewOfFile(Handle mapping, std::uint32_t access, std::uint32_t offsetHigh, std::uint32_t offsetLow,
-                          std::size_t bytes) {
+const void* MapViewOfFile(Handle mapping, std::uint32_t access, std::uint32_t offsetHigh,
+                          std::uint32_t offsetLow, std::size_t bytes) {
     if (InjectedFailure("MapViewOfFile", E_FAIL) || !IsObject(mapping) ||
         mapping->kind != KernelObject::Kind::Mapping || access != FILE_MAP_READ) {
         return nullptr;
@@ -141,6 +144,8 @@ bool CloseHandle(Handle object) {
     return Objects().erase(object) == 1;
 }
 
-int MappedViewCount() { return static_cast<int>(Views().size()); }
+int MappedViewCount() {
+    return static_cast<int>(Views().size());
+}
 
 } // namespace platform

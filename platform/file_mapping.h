@@ -29,8 +29,8 @@ std::uint32_t GetFileSize(Handle file, std::uint32_t* high);
 Handle CreateFileMappingA(Handle file, const void* security, std::uint32_t protect, std::uint32_t maxHigh,
                           std::uint32_t maxLow, const char* name);
 // A view of `bytes` bytes from the offset (0: to the end of the mapping).
-const void* MapViewOfFile(Handle mapping, std::uint32_t access, std::uint32_t offsetHigh, std::uint32_t offsetLow,
-                          std::size_t bytes);
+const void* MapViewOfFile(Handle mapping, std::uint32_t access, std::uint32_t offsetHigh,
+                          std::uint32_t offsetLow, std::size_t bytes);
 bool UnmapViewOfFile(const void* view);
 bool CloseHandle(Handle object);
 

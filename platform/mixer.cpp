@@ -16,7 +16,9 @@ void Mixer::AddVoice(MixerVoice* voice) {
     }
 }
 
-void Mixer::RemoveVoice(MixerVoice* voice) { std::erase(voices_, voice); }
+void Mixer::RemoveVoice(MixerVoice* voice) {
+    std::erase(voices_, voice);
+}
 
 void Mixer::Render(std::int16_t* out, int frames, int sampleRate) {
     float mix[kChunkFrames * 2];
@@ -36,7 +38,8 @@ void Mixer::Render(std::int16_t* out, int frames, int sampleRate) {
                 voice->playing = false;
                 continue;
             }
-            const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(n), total - voice->frame);
+            const std::size_t count =
+                std::min<std::size_t>(static_cast<std::size_t>(n), total - voice->frame);
             const std::int16_t* src = voice->samples.data() + 2 * voice->frame;
             for (std::size_t i = 0; i < 2 * count; ++i) {
                 mix[i] += static_cast<float>(src[i]) * kToFloat;

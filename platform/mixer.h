@@ -19,7 +19,7 @@ struct MixerVoice {
 };
 
 class Mixer {
-public:
+  public:
     // The voice list grows here, never while rendering.
     void AddVoice(MixerVoice* voice);
     void RemoveVoice(MixerVoice* voice);
@@ -29,7 +29,7 @@ public:
     // Writes `frames` frames of the mix; allocates nothing.
     void Render(std::int16_t* out, int frames, int sampleRate);
 
-private:
+  private:
     std::vector<MixerVoice*> voices_;
     MusicSource* music_ = nullptr;
 };

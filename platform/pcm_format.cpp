@@ -39,8 +39,8 @@ void ConvertPcmToOutput(const PcmFormat& format, const std::uint8_t* data, std::
         return;
     }
     // Source position of each output frame in 32.32 fixed point.
-    const std::uint64_t step = (static_cast<std::uint64_t>(format.sampleRate) << 32) /
-                               static_cast<std::uint64_t>(outputRate);
+    const std::uint64_t step =
+        (static_cast<std::uint64_t>(format.sampleRate) << 32) / static_cast<std::uint64_t>(outputRate);
     std::uint64_t pos = 0;
     for (std::size_t i = 0; i < outFrames; ++i, pos += step) {
         const std::size_t index = static_cast<std::size_t>(pos >> 32);
@@ -52,7 +52,8 @@ void ConvertPcmToOutput(const PcmFormat& format, const std::uint8_t* data, std::
             const int channel = c == 0 ? 0 : right;
             const std::int64_t sa = SampleAt(format, a, channel);
             const std::int64_t sb = SampleAt(format, b, channel);
-            (*out)[2 * i + static_cast<std::size_t>(c)] = static_cast<std::int16_t>(sa + ((sb - sa) * frac >> 16));
+            (*out)[2 * i + static_cast<std::size_t>(c)] =
+                static_cast<std::int16_t>(sa + ((sb - sa) * frac >> 16));
         }
     }
 }

@@ -8,10 +8,10 @@
 namespace platform {
 
 struct PcmFormat {
-    int channels = 0;       // 1 or 2
-    int sampleRate = 0;     // frames per second
-    int bitsPerSample = 0;  // 8 (unsigned) or 16 (signed, little-endian)
-    int blockAlign = 0;     // bytes of one frame
+    int channels = 0;      // 1 or 2
+    int sampleRate = 0;    // frames per second
+    int bitsPerSample = 0; // 8 (unsigned) or 16 (signed, little-endian)
+    int blockAlign = 0;    // bytes of one frame
 };
 
 // The rates a sound buffer may have.

@@ -24,7 +24,7 @@ std::uint64_t NowMicroseconds() {
 }
 
 class MemoryDevice final : public AudioDevice {
-public:
+  public:
     explicit MemoryDevice(const AudioOptions& options) : options_(options) {}
 
     bool Open(int* sampleRate, int* bufferFrames) override {
@@ -78,7 +78,7 @@ public:
     }
     std::uint64_t Frames() const { return framesDone_; }
 
-private:
+  private:
     void RenderDue() {
         if (!open_) {
             return;
@@ -92,7 +92,8 @@ private:
         const std::uint64_t rate = static_cast<std::uint64_t>(options_.sampleRate);
         const std::uint64_t due = elapsed / 1'000'000u * rate + elapsed % 1'000'000u * rate / 1'000'000u;
         while (framesDone_ < due) {
-            const int n = static_cast<int>(std::min<std::uint64_t>(due - framesDone_, static_cast<std::uint64_t>(options_.bufferFrames)));
+            const int n = static_cast<int>(std::min<std::uint64_t>(
+                due - framesDone_, static_cast<std::uint64_t>(options_.bufferFrames)));
             RenderAudioOutput(chunk_.data(), n, options_.sampleRate);
             captured_.insert(captured_.end(), chunk_.begin(), chunk_.begin() + 2 * n);
             framesDone_ += static_cast<std::uint64_t>(n);
@@ -139,7 +140,9 @@ const std::vector<std::int16_t>& RenderedAudio() {
     return Installed() != nullptr ? Installed()->Captured() : none;
 }
 
-std::vector<std::int16_t> TakeRenderedAudio() { return Installed() != nullptr ? Installed()->Take() : std::vector<std::int16_t>{}; }
+std::vector<std::int16_t> TakeRenderedAudio() {
+    return Installed() != nullptr ? Installed()->Take() : std::vector<std::int16_t>{};
+}
 
 void ClearRenderedAudio() {
     if (Installed() != nullptr) {
@@ -147,6 +150,8 @@ void ClearRenderedAudio() {
     }
 }
 
-std::uint64_t RenderedFrames() { return Installed() != nullptr ? Installed()->Frames() : 0; }
+std::uint64_t RenderedFrames() {
+    return Installed() != nullptr ? Installed()->Frames() : 0;
+}
 
 } // namespace platform::headless

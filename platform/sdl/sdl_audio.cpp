@@ -21,7 +21,7 @@ void Callback(void* userdata, Uint8* stream, int len) {
 }
 
 class SdlDevice final : public AudioDevice {
-public:
+  public:
     bool Open(int* sampleRate, int* bufferFrames) override {
         if (!AcquireSubsystems(SDL_INIT_AUDIO)) {
             return false;
@@ -67,13 +67,14 @@ public:
 
     bool ConvertPcm(const PcmFormat& format, const std::uint8_t* data, std::size_t bytes, int outputRate,
                     std::vector<std::int16_t>* out) override {
-        const std::size_t whole = bytes / static_cast<std::size_t>(format.blockAlign) *
-                                  static_cast<std::size_t>(format.blockAlign);
+        const std::size_t whole =
+            bytes / static_cast<std::size_t>(format.blockAlign) * static_cast<std::size_t>(format.blockAlign);
         SDL_AudioCVT cvt;
         const int built = SDL_BuildAudioCVT(&cvt, format.bitsPerSample == 8 ? AUDIO_U8 : AUDIO_S16LSB,
-                                            static_cast<Uint8>(format.channels), format.sampleRate, AUDIO_S16SYS, 2,
-                                            outputRate);
-        if (built < 0 || whole > static_cast<std::size_t>(SDL_MAX_SINT32 / (cvt.len_mult > 0 ? cvt.len_mult : 1))) {
+                                            static_cast<Uint8>(format.channels), format.sampleRate,
+                                            AUDIO_S16SYS, 2, outputRate);
+        if (built < 0 ||
+            whole > static_cast<std::size_t>(SDL_MAX_SINT32 / (cvt.len_mult > 0 ? cvt.len_mult : 1))) {
             return false;
         }
         std::vector<Uint8> work(whole * static_cast<std::size_t>(cvt.len_mult > 0 ? cvt.len_mult : 1));
@@ -89,7 +90,7 @@ public:
         return true;
     }
 
-private:
+  private:
     SDL_AudioDeviceID id_ = 0;
     int rate_ = kWantedRate;
 };

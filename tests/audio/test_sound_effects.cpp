@@ -41,7 +41,7 @@ struct Box {
 };
 
 class RecordingBoxes final : public MessageBoxBackend {
-public:
+  public:
     int Show(WindowHandle, const char* text, const char* title, std::uint32_t) override {
         boxes.push_back({text, title});
         return IDOK;
@@ -61,7 +61,7 @@ constexpr std::int16_t kBomb = 4000;
 // The game's four sound files, each one level held for a known time, in a
 // working folder of its own; a window; the headless output on a virtual clock.
 class SoundEffectsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         previousDir = std::filesystem::current_path();
         std::filesystem::current_path(dir.Path());
@@ -136,8 +136,10 @@ struct StartUpFailure {
 
 TEST_F(SoundEffectsTest, EachStartUpFailureShowsItsMessageAndEndsTheGame) {
     const std::vector<StartUpFailure> failures = {
-        {"DirectSoundCreate error", [](const std::filesystem::path&) { InjectFailure("DirectSoundCreate"); }, 0},
-        {"SetCooperativeLevel error", [](const std::filesystem::path&) { InjectFailure("SetCooperativeLevel"); }, 0},
+        {"DirectSoundCreate error", [](const std::filesystem::path&) { InjectFailure("DirectSoundCreate"); },
+         0},
+        {"SetCooperativeLevel error",
+         [](const std::filesystem::path&) { InjectFailure("SetCooperativeLevel"); }, 0},
         {"Create class error", [](const std::filesystem::path&) { refuseNothrowNew = true; }, 0},
         {"Open file error",
          [](const std::filesystem::path& sounds) { std::filesystem::remove(sounds / "bomb.wav"); }, 3},
@@ -232,8 +234,8 @@ TEST_F(SoundEffectsTest, OnlyTheFirstExplosionCutsTheBomb) {
         int slot;
         bool cuts;
     };
-    for (const Case c : {Case{SOUND_EXPLODE_B, false}, Case{SOUND_EXPLODE_C, false}, Case{SOUND_EXPLODE_D, false},
-                         Case{SOUND_CRASH, false}, Case{SOUND_EXPLODE, true}}) {
+    for (const Case c : {Case{SOUND_EXPLODE_B, false}, Case{SOUND_EXPLODE_C, false},
+                         Case{SOUND_EXPLODE_D, false}, Case{SOUND_CRASH, false}, Case{SOUND_EXPLODE, true}}) {
         SCOPED_TRACE(c.slot);
         headless::RenderAudioUntilNow();
         headless::ClearRenderedAudio();
@@ -302,8 +304,8 @@ TEST(SoundEffectsAssets, TheGeneratedSoundsStartTheGame) {
     wc.procedure = Proc;
     wc.className = "SoundAssets";
     RegisterClassA(wc);
-    WindowHandle window =
-        CreateWindowExA(0, "SoundAssets", "Sound", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    WindowHandle window = CreateWindowExA(0, "SoundAssets", "Sound", WS_POPUP, 0, 0, 800, 600, nullptr,
+                                          nullptr, nullptr, nullptr);
     EXPECT_TRUE(InitSound(window));
     for (int slot = 0; slot < kSoundSlotCount; ++slot) {
         EXPECT_GT(waveFiles[slot]->GetSize(), 0u) << slot;

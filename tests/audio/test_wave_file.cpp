@@ -10,7 +10,7 @@
 namespace {
 
 class WaveFileTest : public ::testing::Test {
-protected:
+  protected:
     std::string Write(const char* name, const std::vector<std::uint8_t>& bytes) {
         const auto path = dir.Path() / name;
         WriteFile(path, bytes);
@@ -51,7 +51,8 @@ TEST_P(WaveFileShortRead, FillsWhatTheFileLacksWithTheFormatsSilence) {
     EXPECT_EQ(again, std::vector<std::uint8_t>(10, 0x55));
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, WaveFileShortRead, ::testing::Values(ShortReadCase{8, 0x80}, ShortReadCase{16, 0x00}));
+INSTANTIATE_TEST_SUITE_P(Widths, WaveFileShortRead,
+                         ::testing::Values(ShortReadCase{8, 0x80}, ShortReadCase{16, 0x00}));
 
 TEST_F(WaveFileTest, ResetReadsTheSameBytesAgainAndAnExactReadFillsNothing) {
     const auto samples = Ramp(64);

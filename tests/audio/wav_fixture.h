@@ -12,8 +12,8 @@ struct WavSpec {
     std::uint16_t channels = 1;
     std::uint32_t rate = 44100;
     std::uint16_t bits = 16;
-    std::int32_t blockAlign = -1;   // -1: channels * bits / 8
-    std::int64_t statedSize = -1;   // -1: the real number of sample bytes
+    std::int32_t blockAlign = -1; // -1: channels * bits / 8
+    std::int64_t statedSize = -1; // -1: the real number of sample bytes
     const char* tags[4] = {"RIFF", "WAVE", "fmt ", "data"};
 };
 
@@ -30,7 +30,8 @@ inline std::vector<std::uint8_t> WavBytes(const WavSpec& s, const std::vector<st
     std::vector<std::uint8_t> out;
     const std::uint16_t align =
         static_cast<std::uint16_t>(s.blockAlign >= 0 ? s.blockAlign : s.channels * s.bits / 8);
-    const auto size = static_cast<std::uint32_t>(s.statedSize >= 0 ? s.statedSize : static_cast<std::int64_t>(samples.size()));
+    const auto size = static_cast<std::uint32_t>(
+        s.statedSize >= 0 ? s.statedSize : static_cast<std::int64_t>(samples.size()));
     out.insert(out.end(), s.tags[0], s.tags[0] + 4);
     Put32(out, 36 + size);
     out.insert(out.end(), s.tags[1], s.tags[1] + 4);
@@ -50,8 +51,8 @@ inline std::vector<std::uint8_t> WavBytes(const WavSpec& s, const std::vector<st
 
 inline void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // 16-bit little-endian samples to bytes.
@@ -65,7 +66,7 @@ inline std::vector<std::uint8_t> Pcm16(const std::vector<std::int16_t>& values) 
 
 // A folder of its own under the system's temporary folder, removed at the end.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "v2audioXXXXXX").string();
         path_ = mkdtemp(pattern.data());
@@ -73,6 +74,6 @@ public:
     ~TempDir() { std::filesystem::remove_all(path_); }
     const std::filesystem::path& Path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };

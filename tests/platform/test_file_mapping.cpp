@@ -13,7 +13,7 @@ namespace {
 using namespace platform;
 
 class FileMappingTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "v2mapXXXXXX").string();
         dir = mkdtemp(pattern.data());

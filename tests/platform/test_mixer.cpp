@@ -19,7 +19,7 @@ using namespace platform;
 
 // A headless output on a virtual clock, a sound object and a window for it.
 class MixerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetClockSource(&clock);
         headless::InstallAudio({});
@@ -155,7 +155,8 @@ TEST_F(MixerTest, StopCutsASoundingBufferAndReportsOnlyThen) {
 
 TEST_F(MixerTest, EightBuffersMixAndClipNeverWrap) {
     for (int i = 0; i < 8; ++i) {
-        Buffer(Pcm(1, 44100, 16), Mono16(std::vector<std::int16_t>(100, static_cast<std::int16_t>(i < 4 ? 100 : 10000))));
+        Buffer(Pcm(1, 44100, 16),
+               Mono16(std::vector<std::int16_t>(100, static_cast<std::int16_t>(i < 4 ? 100 : 10000))));
     }
     for (DirectSoundBuffer* b : buffers) {
         b->Play(0, 0, 0);
@@ -184,7 +185,7 @@ TEST_F(MixerTest, NegativeOverloadClipsToTheLowestSample) {
 }
 
 class ConstantMusic final : public MusicSource {
-public:
+  public:
     void RenderMusic(float* mix, int frames, int sampleRate) override {
         rate = sampleRate;
         for (int i = 0; i < 2 * frames; ++i) {
@@ -217,9 +218,19 @@ struct FormatCase {
 
 TEST_F(MixerTest, EveryPcmLayoutPlaysRight) {
     const std::vector<FormatCase> cases = {
-        {"8-bit mono", 1, 8, {0x80, 0xFF, 0x00, 0xC0}, {0, 127 * 256, -32768, 64 * 256}, {0, 127 * 256, -32768, 64 * 256}},
+        {"8-bit mono",
+         1,
+         8,
+         {0x80, 0xFF, 0x00, 0xC0},
+         {0, 127 * 256, -32768, 64 * 256},
+         {0, 127 * 256, -32768, 64 * 256}},
         {"8-bit stereo", 2, 8, {0x90, 0x70, 0x00, 0xFF}, {16 * 256, -32768}, {-16 * 256, 127 * 256}},
-        {"16-bit mono", 1, 16, Mono16({1, -2, 32767, -32768}), {1, -2, 32767, -32768}, {1, -2, 32767, -32768}},
+        {"16-bit mono",
+         1,
+         16,
+         Mono16({1, -2, 32767, -32768}),
+         {1, -2, 32767, -32768},
+         {1, -2, 32767, -32768}},
         {"16-bit stereo", 2, 16, Mono16({100, -100, 7, 9}), {100, 7}, {-100, 9}},
     };
     for (const FormatCase& c : cases) {
@@ -242,7 +253,8 @@ TEST_F(MixerTest, OtherRatesKeepTheirDurationAndPitch) {
     // 22050 Hz: a 1 kHz tone of 0.1 s
     std::vector<std::int16_t> tone(2205);
     for (std::size_t i = 0; i < tone.size(); ++i) {
-        tone[i] = static_cast<std::int16_t>(10000 * std::sin(2 * M_PI * 1000.0 * static_cast<double>(i) / 22050.0));
+        tone[i] =
+            static_cast<std::int16_t>(10000 * std::sin(2 * M_PI * 1000.0 * static_cast<double>(i) / 22050.0));
     }
     Buffer(Pcm(1, 22050, 16), Mono16(tone))->Play(0, 0, 0);
     Advance(200);

@@ -20,7 +20,8 @@ using namespace platform;
 
 // SDL's disk driver writes what the device plays, in the device format, to a file.
 TEST(SdlMixer, DiskDeviceReceivesTheConvertedEffect) {
-    const auto file = std::filesystem::temp_directory_path() / ("v2mixer" + std::to_string(::getpid()) + ".raw");
+    const auto file =
+        std::filesystem::temp_directory_path() / ("v2mixer" + std::to_string(::getpid()) + ".raw");
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     sdl::InstallAudio();
@@ -33,10 +34,12 @@ TEST(SdlMixer, DiskDeviceReceivesTheConvertedEffect) {
     // 8-bit mono at 11025 Hz: 0.2 s of a 500 Hz tone, converted by SDL.
     std::vector<std::uint8_t> tone(2205);
     for (std::size_t i = 0; i < tone.size(); ++i) {
-        tone[i] = static_cast<std::uint8_t>(128 + 100 * std::sin(2 * M_PI * 500.0 * static_cast<double>(i) / 11025.0));
+        tone[i] = static_cast<std::uint8_t>(
+            128 + 100 * std::sin(2 * M_PI * 500.0 * static_cast<double>(i) / 11025.0));
     }
     const WaveFormat format{WAVE_FORMAT_PCM, 1, 11025, 11025, 1, 8, 0};
-    SoundBufferDesc desc{DSBCAPS_STATIC | DSBCAPS_GLOBALFOCUS, static_cast<std::uint32_t>(tone.size()), &format};
+    SoundBufferDesc desc{DSBCAPS_STATIC | DSBCAPS_GLOBALFOCUS, static_cast<std::uint32_t>(tone.size()),
+                         &format};
     DirectSoundBuffer* buffer = nullptr;
     ASSERT_EQ(sound->CreateSoundBuffer(&desc, &buffer, nullptr), DS_OK);
     void* region = nullptr;
