@@ -15,7 +15,7 @@ std::uint32_t HeatColour(double heat) {
         double at;
         std::uint32_t colour;
     };
-    static constexpr Stop kStops[] = {{0.00, 0x4a4248}, {0.18, 0x5a4040}, {0.32, 0xa8301c},
+    static constexpr Stop kStops[] = {{0.00, 0x5e5664}, {0.18, 0x6a4a4c}, {0.32, 0xa8301c},
                                       {0.50, 0xf06a18}, {0.72, 0xffb830}, {0.90, 0xfff0a0},
                                       {1.00, 0xffffff}};
     for (std::size_t i = 1; i < std::size(kStops); ++i)
@@ -68,15 +68,28 @@ void PaintBlastFrame(cairo_t* cr, int frame, const std::vector<Puff>& puffs) {
     for (const Puff& p : puffs) {
         const double spread = 30 * p.speed * (1 - std::exp(-7 * t));
         const double x = kBlastX + std::cos(p.angle) * spread;
-        const double y = kBlastY + std::sin(p.angle) * spread * 0.75 - p.rise * 34 * t * t;
+        const double y = kBlastY + std::sin(p.angle) * spread * 0.75 - p.rise * 40 * t * t;
         const double grow = p.size * (5 + 15 * (1 - std::exp(-6 * t)));
-        const double fade = t < 0.62 ? 1.0 : std::pow(Clamp01(1 - (t - 0.62) / 0.4), 0.8);
-        const double heat = Clamp01(1.05 - 1.55 * t + p.warmth);
+        const double fade = t < 0.62 ? 1.0 : std::pow(Clamp01(1 - (t - 0.62) / 0.36), 0.8);
+        const double heat = Clamp01(1.1 - 1.35 * t + p.warmth);
         drawn.push_back({heat, x, y, grow * fade});
     }
     std::stable_sort(drawn.begin(), drawn.end(), [](const Drawn& a, const Drawn& b) { return a.heat < b.heat; });
+    // a dark rim around the whole cloud first, then the puffs, then their lit tops
     for (const Drawn& d : drawn)
-        PaintBall(cr, d.x, d.y, d.r, HeatColour(std::min(1.0, d.heat + 0.12)), HeatColour(d.heat * 0.8));
+        if (d.r > 0.8)
+            PaintBall(cr, d.x, d.y, d.r + std::min(1.6, d.r * 0.4), 0x2a1c20, 0x2a1c20);
+    for (const Drawn& d : drawn) {
+        const std::uint32_t body = HeatColour(d.heat);
+        const bool smoke = d.heat < 0.25;
+        PaintBall(cr, d.x, d.y, d.r, smoke ? Mix(body, 0xd0c8d0, 0.3) : HeatColour(std::min(1.0, d.heat + 0.15)),
+                  smoke ? Mix(body, 0x201820, 0.35) : HeatColour(d.heat * 0.75));
+    }
+    for (const Drawn& d : drawn)
+        if (d.r > 3)
+            PaintBall(cr, d.x - d.r * 0.3, d.y - d.r * 0.35, d.r * 0.38,
+                      d.heat < 0.25 ? Mix(HeatColour(d.heat), 0xe8e0e8, 0.45) : HeatColour(std::min(1.0, d.heat + 0.3)),
+                      d.heat < 0.25 ? Mix(HeatColour(d.heat), 0xe8e0e8, 0.2) : HeatColour(std::min(1.0, d.heat + 0.1)));
 
     if (frame <= 4) { // the first flash
         const double r = 12 + 7 * frame;

@@ -148,5 +148,14 @@ void WritePreviews(const std::filesystem::path& folder, const std::vector<NamedP
         draw(cr, "on.bmp", 0, 440, 277);
         draw(cr, "off.bmp", 0, 440, 327);
     });
+    // the two animations, larger than life, over the play-field sky
+    WriteScreen(folder / "effects.png", [&](cairo_t* cr) {
+        draw(cr, "FonGame1.bmp", 0, 0, 0);
+        cairo_scale(cr, 4.0 / 3, 4.0 / 3);
+        for (int f = 0; f < 24; f += 2)
+            draw(cr, "explode.bmp", f, (f / 2 % 6) * 100, (f / 12) * 100);
+        for (int f = 0; f < 15; f += 2)
+            draw(cr, "break.bmp", f, (f / 2 % 4) * 100 + 100, 230 + (f / 8) * 100);
+    });
     WriteScreen(folder / "credits.png", [&](cairo_t* cr) { draw(cr, "Credits.bmp", 0, 0, 0); });
 }

@@ -1,5 +1,6 @@
 #include "scenery.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "drawing.h"
@@ -34,31 +35,40 @@ void PaintMoon(cairo_t* cr, double x, double y) {
     cairo_fill(cr);
 }
 
-// A long soft cloud bank: a row of overlapping puffs, lit from below by the sunset.
+// A long soft cloud bank, lit from below by the sunset. The puffs are first
+// merged into one shape, so their overlaps leave no rings.
 void PaintCloud(cairo_t* cr, double cx, double cy, double length, double glow, Rng& rng) {
     const int puffs = static_cast<int>(length / 18) + 3;
     for (int pass = 0; pass < 2; ++pass) {
         Rng local = rng;
+        cairo_push_group(cr);
+        SetColour(cr, 0xffffff);
+        double top = cy, bottom = cy;
         for (int i = 0; i < puffs; ++i) {
-            const double t = puffs > 1 ? static_cast<double>(i) / (puffs - 1) : 0.5;
+            const double t = static_cast<double>(i) / (puffs - 1);
             const double x = cx - length / 2 + t * length + local.Range(-6, 6);
             const double bulge = std::sin(t * M_PI);
-            const double r = 10 + 16 * bulge * local.Range(0.7, 1.1);
-            const double y = cy - bulge * 8 + local.Range(-3, 3);
-            cairo_pattern_t* p = cairo_pattern_create_linear(0, y - r, 0, y + r);
-            if (pass == 0) {
-                AddStop(p, 0, 0x564a86, 0.55);
-                AddStop(p, 1, Mix(0x6a4a7c, 0xe08a6a, glow), 0.55);
-            } else {
-                AddStop(p, 0, 0x6c5c9a, 0.35);
-                AddStop(p, 0.7, Mix(0x7a5a88, 0xf3a27a, glow), 0.45);
-                AddStop(p, 1, Mix(0x7a5a88, 0xffc08a, glow), 0.0);
-            }
-            cairo_set_source(cr, p);
-            cairo_arc(cr, x, y + (pass ? -2 : 2), r * (pass ? 0.8 : 1.0), 0, 2 * M_PI);
+            const double r = (10 + 16 * bulge * local.Range(0.7, 1.1)) * (pass ? 0.75 : 1.0);
+            const double y = cy - bulge * 8 + local.Range(-3, 3) - pass * 3;
+            cairo_arc(cr, x, y, r, 0, 2 * M_PI);
             cairo_fill(cr);
-            cairo_pattern_destroy(p);
+            top = std::min(top, y - r);
+            bottom = std::max(bottom, y + r);
         }
+        cairo_pattern_t* shape = cairo_pop_group(cr);
+        cairo_pattern_t* light = cairo_pattern_create_linear(0, top, 0, bottom);
+        if (pass == 0) {
+            AddStop(light, 0, 0x584c88, 0.6);
+            AddStop(light, 1, Mix(0x6a4a7c, 0xe08a6a, glow), 0.6);
+        } else {
+            AddStop(light, 0, 0x6c5c9a, 0.0);
+            AddStop(light, 0.6, Mix(0x7a5a88, 0xf3a27a, glow), 0.35);
+            AddStop(light, 1, Mix(0x7a5a88, 0xffc08a, glow), 0.5);
+        }
+        cairo_set_source(cr, light);
+        cairo_mask(cr, shape);
+        cairo_pattern_destroy(light);
+        cairo_pattern_destroy(shape);
     }
     rng.Next();
 }

@@ -71,13 +71,24 @@ void PaintHint(cairo_t* cr, const std::string& text, double centreX, double base
 
 // The small plane of the game, trailing smoke, as a title flourish.
 void PaintFlyingPlane(cairo_t* cr, double x, double y, double scale) {
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    for (int i = 0; i < 14; ++i) {
-        const double px = x - 12 - i * 16 * scale;
-        SetColour(cr, 0xf2e8f0, 0.5 * (1 - i / 14.0));
-        cairo_arc(cr, px, y + 14 * scale + std::sin(i * 0.9) * 2, (5 - i * 0.25) * scale, 0, 2 * M_PI);
-        cairo_fill(cr);
+    // the smoke spreads and thins out behind the plane
+    const double tail = 220 * scale;
+    cairo_new_path(cr);
+    for (int i = 0; i <= 40; ++i) {
+        const double u = i / 40.0;
+        cairo_line_to(cr, x + 8 * scale - u * tail, y + 15 * scale + std::sin(u * 5) * 3 - (1.5 + 7 * u) * scale);
     }
+    for (int i = 40; i >= 0; --i) {
+        const double u = i / 40.0;
+        cairo_line_to(cr, x + 8 * scale - u * tail, y + 15 * scale + std::sin(u * 5) * 3 + (1.5 + 7 * u) * scale);
+    }
+    cairo_close_path(cr);
+    cairo_pattern_t* smoke = cairo_pattern_create_linear(x, 0, x - tail, 0);
+    AddStop(smoke, 0, 0xf2e8f0, 0.55);
+    AddStop(smoke, 1, 0xf2e8f0, 0.0);
+    cairo_set_source(cr, smoke);
+    cairo_fill(cr);
+    cairo_pattern_destroy(smoke);
     cairo_save(cr);
     cairo_translate(cr, x, y);
     cairo_scale(cr, scale, scale);
@@ -134,7 +145,7 @@ Picture DrawCreditsScreen() {
         PaintScenery(cr, 59, kQuietStreet);
         Veil(cr, 0.25);
         DrawLetteringCentred(cr, Heading(72), "Credits", 400, 78);
-        PaintPanel(cr, 130, 132, 540, 380);
+        PaintPanel(cr, 130, 132, 540, 360);
 
         Lettering title = Heading(40);
         title.outlineWidth = 3;
@@ -150,18 +161,18 @@ Picture DrawCreditsScreen() {
         Lettering section = MenuRow();
         section.size = 24;
         DrawLetteringCentred(cr, section, "Built with", 400, 298);
-        const char* tools[][2] = {{"SDL2", "window, keyboard and sound output"},
+        const char* tools[][2] = {{"SDL2", "window, keys and sound"},
                                   {"FluidSynth", "plays the music"},
                                   {"cairo", "draws every picture"},
                                   {"DejaVu fonts", "the lettering"}};
         for (int i = 0; i < 4; ++i) {
-            const double y = 344 + 36 * i;
+            const double y = 346 + 36 * i;
             const double nameWidth = PlainTextWidth(cr, Face::SansBold, 20, tools[i][0]);
-            DrawPlainText(cr, Face::SansBold, 20, 0x000000, tools[i][0], 391 - nameWidth, y + 1);
-            DrawPlainText(cr, Face::SansBold, 20, 0xffd27a, tools[i][0], 390 - nameWidth, y);
-            DrawPlainText(cr, Face::Sans, 18, 0x000000, tools[i][1], 411, y + 1);
-            DrawPlainText(cr, Face::Sans, 18, 0xe8e0f0, tools[i][1], 410, y);
+            DrawPlainText(cr, Face::SansBold, 20, 0x000000, tools[i][0], 381 - nameWidth, y + 1);
+            DrawPlainText(cr, Face::SansBold, 20, 0xffd27a, tools[i][0], 380 - nameWidth, y);
+            DrawPlainText(cr, Face::Sans, 18, 0x000000, tools[i][1], 401, y + 1);
+            DrawPlainText(cr, Face::Sans, 18, 0xe8e0f0, tools[i][1], 400, y);
         }
-        PaintHint(cr, "Esc returns to the title", 400, 548, 16);
+        PaintHint(cr, "Esc returns to the title", 400, 530, 16);
     });
 }

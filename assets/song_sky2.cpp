@@ -41,7 +41,7 @@ void WriteSecondSkyTune(const std::filesystem::path& path) {
         const bool fill = bar % 8 == 7;
         song.DrumBar(drums, bar,
                      {{kKick, "x.....x...x..x.."},
-                      {kSnare, fill ? "....x.......x..." : "....x.......x..."},
+                      {kSnare, "....x.......x..."},
                       {kClosedHat, fill ? "xoxoxoxoxoxo...." : "xoxoxoxoxoxoxoxo"}});
         if (fill)
             song.DrumBar(drums, bar, {{kHighTom, "............xx.."}, {kMidTom, "..............x."},
