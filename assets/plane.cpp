@@ -301,7 +301,7 @@ Picture DrawMenuCursor() {
         cairo_fill(cr);
         cairo_pattern_destroy(shine);
         // the burning tip: a star that pulses and turns by one ray spacing per loop
-        const double size = 3.6 + 1.3 * std::sin(phase);
+        const double size = 4.6 + 1.5 * std::sin(phase);
         const double turn = frame * (M_PI / 3) / 10;
         cairo_new_path(cr);
         for (int i = 0; i < 12; ++i) {
