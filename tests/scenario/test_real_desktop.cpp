@@ -1,0 +1,228 @@
+// The game for real: velmora2 on an X server (Xvfb) with SDL's disk audio
+// driver, driven with xdotool, watched through screenshots of the X display.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/bmp_decoder.h"
+#include "tests/scenario/sim_run.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& args, const std::string& cwd, const std::vector<std::string>& env,
+            const std::string& output) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
+            _exit(127);
+        }
+        for (const auto& e : env) {
+            putenv(const_cast<char*>(e.c_str()));
+        }
+        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0) {
+            dup2(out, 1);
+            dup2(out, 2);
+        }
+        std::vector<char*> argv;
+        for (const auto& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits for the process to end; -1 if it is still running after `timeout`.
+int WaitExit(pid_t pid, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return -1;
+}
+
+class RealDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::path(VELMORA2_BINARY_DIR) / "scenario-runs" / "real-desktop";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (const char* d : {"DATA", "SOUND", "MUSIC"}) {
+            fs::create_directory_symlink(fs::path(VELMORA2_RUN_DIR) / d, folder / d);
+        }
+        // Xvfb picks a free display and writes its number to the pipe.
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        xvfb = fork();
+        if (xvfb == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buffer[32] = {};
+        const auto n = read(fds[0], buffer, sizeof buffer - 1);
+        close(fds[0]);
+        ASSERT_GT(n, 0) << "Xvfb did not start";
+        display = ":" + std::string(buffer, buffer + std::strcspn(buffer, "\n"));
+    }
+
+    void TearDown() override {
+        if (game > 0 && WaitExit(game, 0ms) == -1) {
+            kill(game, SIGKILL);
+            WaitExit(game, 2000ms);
+        }
+        if (xvfb > 0) {
+            kill(xvfb, SIGTERM);
+            WaitExit(xvfb, 3000ms);
+        }
+    }
+
+    int X(const std::string& command) {
+        return std::system(("DISPLAY=" + display + " " + command + " >/dev/null 2>&1").c_str());
+    }
+    // Holds a key long enough for a frame to see it.
+    void Key(const std::string& key) {
+        X("xdotool keydown " + key);
+        std::this_thread::sleep_for(150ms);
+        X("xdotool keyup " + key);
+        std::this_thread::sleep_for(350ms);
+    }
+    scenario::Picture Screenshot(const std::string& name) {
+        const std::string path = (folder / (name + ".png")).string();
+        EXPECT_EQ(X("import -window root " + path), 0);
+        scenario::SimRun files;
+        files.folder = folder.string();
+        return files.Screenshot(name);
+    }
+    std::uintmax_t AudioBytes() {
+        std::error_code ec;
+        const auto size = fs::file_size(folder / "audio.raw", ec);
+        return ec ? 0 : size;
+    }
+
+    fs::path folder;
+    std::string display;
+    pid_t xvfb = -1;
+    pid_t game = -1;
+};
+
+// Share of the pixels in rows [top, bottom) that show the bitmap's colour as a
+// 16-bit display would (each channel within the truncation error).
+double Match(const scenario::Picture& shot, const platform::DecodedBitmap& bitmap, int top, int bottom) {
+    int same = 0, all = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            const std::uint32_t want = bitmap.pixels[static_cast<std::size_t>(y) * bitmap.width + x];
+            const std::uint32_t got = shot.Pixel(x, y);
+            bool ok = true;
+            for (int shift : {0, 8, 16}) {
+                const int a = static_cast<int>((want >> shift) & 0xFF);
+                const int b = static_cast<int>((got >> shift) & 0xFF);
+                ok = ok && std::abs(a - b) <= 8;
+            }
+            same += ok;
+            ++all;
+        }
+    }
+    return static_cast<double>(same) / all;
+}
+
+// RMS of 16-bit stereo samples between two byte offsets of the raw output.
+double Rms(const std::vector<std::int16_t>& samples, std::uintmax_t from, std::uintmax_t to) {
+    from /= 2;
+    to = std::min<std::uintmax_t>(to / 2, samples.size());
+    double sum = 0;
+    for (auto i = from; i < to; ++i) {
+        sum += static_cast<double>(samples[i]) * samples[i];
+    }
+    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
+}
+
+} // namespace
+
+TEST_F(RealDesktop, ShowsTheTitleThenThePlayFieldAndSoundsTheSongAndTheButton) {
+    game = Spawn({VELMORA2_GAME_PATH}, folder.string(),
+                 {"DISPLAY=" + display, "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (folder / "audio.raw").string()},
+                 (folder / "output.txt").string());
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; ++i) {
+        shown = X("xdotool search --onlyvisible --name 'Velmora 2'") == 0;
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(shown) << "the game window never showed";
+    std::this_thread::sleep_for(1500ms);
+
+    const auto title = platform::LoadBmpFile((folder / "DATA/BASIC/Title.bmp").c_str());
+    ASSERT_TRUE(title);
+    EXPECT_GT(Match(Screenshot("title"), *title, 0, 600), 0.95) << "the title screen is not on the display";
+
+    // Title song, then silence once music is switched off on the options
+    // screen, then one button click on the title menu.
+    const auto songEnd = AudioBytes();
+    Key("Down");   // options row
+    Key("Return"); // options screen
+    Key("Return"); // music off
+    std::this_thread::sleep_for(600ms);
+    const auto silenceStart = AudioBytes();
+    std::this_thread::sleep_for(600ms);
+    const auto silenceEnd = AudioBytes();
+    Key("Escape");
+    X("xdotool keydown Up");
+    const auto clickStart = AudioBytes();
+    std::this_thread::sleep_for(150ms);
+    X("xdotool keyup Up");
+    std::this_thread::sleep_for(600ms);
+    const auto clickEnd = AudioBytes();
+
+    Key("Return"); // Up moved the cursor from options to new game
+    std::this_thread::sleep_for(500ms);
+    const auto background = platform::LoadBmpFile((folder / "DATA/LEVEL1/FonGame1.bmp").c_str());
+    ASSERT_TRUE(background);
+    const auto play = Screenshot("play");
+    EXPECT_GT(Match(play, *background, 40, 95), 0.95) << "the play field's sky is not on the display";
+    EXPECT_LT(Match(play, *title, 0, 600), 0.5);
+
+    // Esc back to the title, up to the exit row, Enter: the game ends cleanly.
+    Key("Escape");
+    Key("Up");
+    Key("Return");
+    EXPECT_EQ(WaitExit(game, 5000ms), 0) << "the exit row must end the program with code 0";
+    game = -1;
+
+    std::ifstream raw(folder / "audio.raw", std::ios::binary);
+    std::vector<std::int16_t> samples(fs::file_size(folder / "audio.raw") / 2);
+    raw.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
+    ASSERT_GT(songEnd, 4u * 44100) << "no audio was written";
+    EXPECT_GT(Rms(samples, songEnd / 4, songEnd), 300.0) << "the title song is not heard";
+    EXPECT_LT(Rms(samples, silenceStart, silenceEnd), 30.0) << "music off must be silent";
+    EXPECT_GT(Rms(samples, clickStart, clickEnd), 100.0) << "the button click is not heard";
+}

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/scenario/sim_run.h"
+
+using scenario::RunSim;
+
+struct StartFailure {
+    const char* name;
+    const char* script;
+    std::vector<std::string> boxes; // in the order they showed
+};
+
+class StartUpFailures : public ::testing::TestWithParam<StartFailure> {};
+
+TEST_P(StartUpFailures, ShowTheirBoxesInOrderAndEndWithAFailureCode) {
+    const auto& f = GetParam();
+    const auto run = RunSim(std::string("fail-") + f.name, std::string(f.script) + "frames 20\n");
+    EXPECT_NE(run.exitCode, 0) << "a failed start-up must not look like success";
+    EXPECT_NE(run.exitCode, 2);
+    const auto boxes = run.EventsStartingWith("messagebox");
+    std::vector<std::string> expected;
+    for (const auto& b : f.boxes) {
+        expected.push_back("messagebox " + b);
+    }
+    EXPECT_EQ(boxes, expected);
+    EXPECT_TRUE(run.EventsStartingWith("song").empty() || std::string(f.name).starts_with("sound"));
+}
+
+#define BOX(text) "\"Velmora 2\" \"" text "\""
+#define SOUND_BOX(text) "\"Altoria 1.7\" \"" text "\""
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, StartUpFailures,
+    ::testing::Values(
+        StartFailure{"ddraw", "fail DirectDrawCreateEx\n", {BOX("DirectDrawCreateEx FAILED")}},
+        StartFailure{"cooperative", "fail SetCooperativeLevel\n", {BOX("SetCooperativeLevel FAILED")}},
+        StartFailure{"mode", "fail SetDisplayMode\n", {BOX("SetDisplayMode FAILED")}},
+        StartFailure{"primary", "fail CreateSurface\n",
+                     {BOX("CreatePrimarySurface FAILED"), BOX("CreateSurface FAILED")}},
+        StartFailure{"backbuffer", "fail GetAttachedSurface\n",
+                     {BOX("GetAttachedSurface FAILED"), BOX("CreateSurface FAILED")}},
+        StartFailure{"clipper", "fail CreateClipper\n", {BOX("Create Clipper FAILED"), BOX("CreateSurface FAILED")}},
+        StartFailure{"hwnd", "fail SetHWnd\n", {BOX("CreateSurface FAILED")}},
+        StartFailure{"setclipper", "fail SetClipper\n", {BOX("Set Clipper FAILED"), BOX("CreateSurface FAILED")}},
+        StartFailure{"bitmap", "fail CreateSurface 5\n", {BOX("DDLoadBitmap FAILED"), BOX("CreateSurface FAILED")}},
+        StartFailure{"dinput", "fail DirectInputCreateEx\n",
+                     {BOX("DirectDrawCreateEx FAILED"), BOX("CreateDInput FAILED")}},
+        StartFailure{"sound-create", "fail DirectSoundCreate\n", {SOUND_BOX("DirectSoundCreate error")}},
+        StartFailure{"sound-buffer", "fail CreateSoundBuffer 4\n", {SOUND_BOX("Create buffer error")}}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (auto& c : n) {
+            if (c == '-') c = '_';
+        }
+        return n;
+    });
+
+TEST(StartUp, AMusicFailureLeavesASilentButPlayableGame) {
+    const auto run = RunSim("fail-music", "fail GetObject 4\nframes 2\ntap enter\nframes 5\nstate playing\n"
+                                          "press space\nwait 2000\n");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_TRUE(run.EventsStartingWith("messagebox").empty());
+    EXPECT_TRUE(run.EventsStartingWith("song").empty());
+    EXPECT_TRUE(run.EventsStartingWith("sound").empty()) << "without music no sound effects start either";
+    EXPECT_EQ(run.State("playing")["gameState"], 1);
+}
