@@ -5,6 +5,72 @@
 
 namespace platform {
 
+namespace {
+
+// Sprite rows are short (a 40-pixel brick row is 80 bytes): a library call per
+// run would cost more than the copy. Whole 32-byte moves, the last one
+// overlapping the one before; long rows go to memcpy. Source and destination
+// must not overlap.
+inline void CopyPixels(std::uint16_t* to, const std::uint16_t* from, std::size_t n) {
+    if (n >= 512) {
+        std::memcpy(to, from, n * sizeof(std::uint16_t));
+    } else if (n >= 16) {
+        std::size_t i = 0;
+        for (; i + 16 <= n; i += 16) {
+            std::memcpy(to + i, from + i, 32);
+        }
+        if (i < n) {
+            std::memcpy(to + n - 16, from + n - 16, 32);
+        }
+    } else if (n >= 8) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 8, from + n - 8, 16);
+    } else {
+        if (n & 4) {
+            std::memcpy(to, from, 8);
+            to += 4;
+            from += 4;
+        }
+        if (n & 2) {
+            std::memcpy(to, from, 4);
+            to += 2;
+            from += 2;
+        }
+        if (n & 1) {
+            *to = *from;
+        }
+    }
+}
+
+} // namespace
+
+void CopyKeyed(const PixelPlane& dest, const PixelPlane& source, const OpaqueRuns& runs, const BlitPlan& plan) {
+    if (runs.FullyOpaque()) {
+        CopyOpaque(dest, source, plan);
+        return;
+    }
+    const std::int32_t first = plan.sourceX;
+    const std::int32_t last = plan.sourceX + plan.width;
+    const std::int32_t shift = plan.destX - plan.sourceX;
+    for (std::int32_t y = 0; y < plan.height; ++y) {
+        const std::span<const OpaqueRun> row = runs.Row(plan.sourceY + y);
+        const std::uint16_t* from = source.Row(plan.sourceY + y);
+        std::uint16_t* to = dest.Row(plan.destY + y) + shift;
+        // Strips of frames hold many runs per row; start at the first that reaches the window.
+        auto run = row.begin();
+        if (row.size() > 4) {
+            run = std::partition_point(row.begin(), row.end(), [first](const OpaqueRun& r) { return r.end <= first; });
+        }
+        for (; run != row.end() && run->begin < last; ++run) {
+            const std::int32_t b = std::max(run->begin, first);
+            const std::int32_t e = std::min(run->end, last);
+            if (e > b) {
+                CopyPixels(to + b, from + b, static_cast<std::size_t>(e - b));
+            }
+        }
+    }
+}
+
 void OpaqueRuns::Build(const PixelPlane& picture, std::optional<std::uint32_t> key) {
     runs_.clear();
     rowStart_.clear();
@@ -33,6 +99,9 @@ void OpaqueRuns::Build(const PixelPlane& picture, std::optional<std::uint32_t> k
         }
     }
     rowStart_.push_back(static_cast<std::uint32_t>(runs_.size()));
+    fullyOpaque_ = runs_.size() == static_cast<std::size_t>(picture.height) &&
+                   std::all_of(runs_.begin(), runs_.end(),
+                               [&](const OpaqueRun& r) { return r.begin == 0 && r.end == picture.width; });
 }
 
 std::span<const OpaqueRun> OpaqueRuns::Row(std::int32_t y) const {
@@ -69,32 +138,15 @@ BlitCheck PlanBlit(const Rect& dest, std::int32_t destWidth, std::int32_t destHe
 }
 
 void CopyOpaque(const PixelPlane& dest, const PixelPlane& source, const BlitPlan& plan) {
-    const std::size_t bytes = static_cast<std::size_t>(plan.width) * sizeof(std::uint16_t);
-    for (std::int32_t y = 0; y < plan.height; ++y) {
-        std::memmove(dest.Row(plan.destY + y) + plan.destX, source.Row(plan.sourceY + y) + plan.sourceX, bytes);
+    if (plan.width == dest.width && plan.width == source.width && dest.stride == source.stride) {
+        // Whole rows of equal layout: one block, as fast as the memory goes.
+        std::memcpy(dest.Row(plan.destY), source.Row(plan.sourceY),
+                    static_cast<std::size_t>(plan.height) * dest.stride * sizeof(std::uint16_t));
+        return;
     }
-}
-
-void CopyKeyed(const PixelPlane& dest, const PixelPlane& source, const OpaqueRuns& runs, const BlitPlan& plan) {
-    const std::int32_t first = plan.sourceX;
-    const std::int32_t last = plan.sourceX + plan.width;
-    const std::int32_t shift = plan.destX - plan.sourceX;
     for (std::int32_t y = 0; y < plan.height; ++y) {
-        const std::span<const OpaqueRun> row = runs.Row(plan.sourceY + y);
-        const std::uint16_t* from = source.Row(plan.sourceY + y);
-        std::uint16_t* to = dest.Row(plan.destY + y) + shift;
-        // Strips of frames hold many runs per row; start at the first that reaches the window.
-        auto run = row.begin();
-        if (row.size() > 4) {
-            run = std::partition_point(row.begin(), row.end(), [first](const OpaqueRun& r) { return r.end <= first; });
-        }
-        for (; run != row.end() && run->begin < last; ++run) {
-            const std::int32_t b = std::max(run->begin, first);
-            const std::int32_t e = std::min(run->end, last);
-            if (e > b) {
-                std::memmove(to + b, from + b, static_cast<std::size_t>(e - b) * sizeof(std::uint16_t));
-            }
-        }
+        CopyPixels(dest.Row(plan.destY + y) + plan.destX, source.Row(plan.sourceY + y) + plan.sourceX,
+                   static_cast<std::size_t>(plan.width));
     }
 }
 

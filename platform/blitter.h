@@ -32,11 +32,14 @@ public:
     // With no key (or a key no 16-bit pixel can hold) every row is one run.
     void Build(const PixelPlane& picture, std::optional<std::uint32_t> key);
     std::span<const OpaqueRun> Row(std::int32_t y) const;
+    // No pixel holds the key: a keyed copy is a plain one.
+    bool FullyOpaque() const { return fullyOpaque_; }
     std::int32_t Height() const { return static_cast<std::int32_t>(rowStart_.empty() ? 0 : rowStart_.size() - 1); }
 
 private:
     std::vector<OpaqueRun> runs_;
     std::vector<std::uint32_t> rowStart_;
+    bool fullyOpaque_ = false;
 };
 
 // One copy once the destination has been clipped: every coordinate inside its plane.
@@ -57,6 +60,7 @@ enum class BlitCheck { Ok, NothingVisible, BadRect };
 BlitCheck PlanBlit(const Rect& dest, std::int32_t destWidth, std::int32_t destHeight, const Rect& source,
                    std::int32_t sourceWidth, std::int32_t sourceHeight, BlitPlan* plan);
 
+// Source and destination memory must not overlap.
 void CopyOpaque(const PixelPlane& dest, const PixelPlane& source, const BlitPlan& plan);
 // `runs` must have been built from `source` as it is now.
 void CopyKeyed(const PixelPlane& dest, const PixelPlane& source, const OpaqueRuns& runs, const BlitPlan& plan);

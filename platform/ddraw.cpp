@@ -107,7 +107,18 @@ HResult DirectDrawSurface::Blt(const Rect* dest, DirectDrawSurface* source, cons
     case BlitCheck::Ok:
         break;
     }
-    if ((flags & DDBLT_KEYSRC) != 0 && source->key_) {
+    const bool keyed = (flags & DDBLT_KEYSRC) != 0 && source->key_;
+    if (source == this) {
+        // The copies read and write different memory; a blit within one surface reads a snapshot.
+        const OpaqueRuns& runs = Runs();
+        std::vector<std::uint16_t> snapshot = pixels_;
+        const PixelPlane from{snapshot.data(), width_, height_, stride_};
+        if (keyed) {
+            CopyKeyed(Plane(), from, runs, plan);
+        } else {
+            CopyOpaque(Plane(), from, plan);
+        }
+    } else if (keyed) {
         CopyKeyed(Plane(), source->Plane(), source->Runs(), plan);
     } else {
         CopyOpaque(Plane(), source->Plane(), plan);
