@@ -44,7 +44,7 @@ std::vector<std::int16_t> Frames(const std::vector<std::int16_t>& s, std::size_t
 // song lasts one second, the play songs two.
 class GameMusic : public ::testing::Test {
 protected:
-    void SetUp() override { UseFolder(fs::temp_directory_path() / "v2_game_music_test"); }
+    void SetUp() override { UseFolder(fs::temp_directory_path() / ("v2_game_music_test" + std::to_string(::getpid()))); }
 
     void UseFolder(const fs::path& folder) {
         if (!home_.empty()) {
@@ -206,7 +206,7 @@ TEST_F(GameMusic, ReleaseWithoutStartUpStillClosesCom) {
 }
 
 TEST_F(GameMusic, AWorkingDirectoryWithBytesAboveAsciiIsPassedAsGiven) {
-    UseFolder(fs::temp_directory_path() / "v2_game_music_\xCF\xF0\xEE\xE1\xE0");
+    UseFolder(fs::temp_directory_path() / ("v2_game_music_\xCF\xF0\xEE\xE1\xE0" + std::to_string(::getpid())));
     EXPECT_TRUE(InitMusic(nullptr));
     EXPECT_EQ(musicLoader->SearchDirectory(), fs::current_path().string());
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cwchar>
 #include <filesystem>
@@ -53,7 +55,7 @@ protected:
         ClearInjectedFailures();
         ResetMusicObjectCounts();
         SetAudioEventListener([this](const AudioEvent& e) { events_.push_back(e); });
-        dir_ = fs::temp_directory_path() / "v2_dmusic_test";
+        dir_ = fs::temp_directory_path() / ("v2_dmusic_test" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         test_midi::Write(dir_ / "MUSIC" / "song.mid", test_midi::Melody(8));
         test_midi::Write(dir_ / "MUSIC" / "bad.mid", {'M', 'T', 'h', 'd'});

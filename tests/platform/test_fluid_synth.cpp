@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -53,7 +55,7 @@ TEST(FluidSynth, TheGeneralMidiSoundfontComesFirst) {
     if (fs::exists(fs::path(platform::sdl::kSoundFontDirectory) / "default-GM.sf2")) {
         EXPECT_EQ(fs::path(found).filename(), "default-GM.sf2");
     }
-    const auto empty = fs::temp_directory_path() / "v2_no_soundfont";
+    const auto empty = fs::temp_directory_path() / ("v2_no_soundfont" + std::to_string(::getpid()));
     fs::create_directories(empty);
     EXPECT_EQ(platform::sdl::FindSoundFont(empty.string()), "");
     fs::remove_all(empty);
@@ -114,7 +116,7 @@ TEST(FluidSynth, ThePerformanceCannotStartWithoutASoundfont) {
     platform::VirtualClock clock;
     platform::SetClockSource(&clock);
     platform::headless::InstallAudio({});
-    const auto empty = fs::temp_directory_path() / "v2_no_soundfont_performance";
+    const auto empty = fs::temp_directory_path() / ("v2_no_soundfont_performance" + std::to_string(::getpid()));
     fs::create_directories(empty);
     ASSERT_GE(platform::CoInitialize(nullptr), 0);
     platform::IDirectMusicPerformance* performance = nullptr;
@@ -136,7 +138,7 @@ TEST(FluidSynth, ThePerformanceCannotStartWithoutASoundfont) {
 // The game thread switches and stops songs while SDL's audio thread renders
 // them through FluidSynth: a race here crashes or garbles the output.
 TEST(FluidSynth, SongsSwitchSafelyWhileTheAudioThreadRenders) {
-    const auto dir = fs::temp_directory_path() / "v2_fluid_stress";
+    const auto dir = fs::temp_directory_path() / ("v2_fluid_stress" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const auto output = dir / "out.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <string>
+
 #include <filesystem>
 
 #include "platform/midi_file.h"
@@ -168,7 +172,7 @@ TEST(MidiFile, MalformedFilesAreRefused) {
 }
 
 TEST(MidiFile, LoadReadsTheFileAndRefusesMissingOnes) {
-    const auto dir = std::filesystem::temp_directory_path() / "v2_midi_file_test";
+    const auto dir = std::filesystem::temp_directory_path() / ("v2_midi_file_test" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     test_midi::Write(dir / "one.mid", OneNote());
     test_midi::Write(dir / "empty.mid", {});
