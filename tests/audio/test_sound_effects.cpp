@@ -145,9 +145,9 @@ TEST_F(SoundEffectsTest, EachStartUpFailureShowsItsMessageAndEndsTheGame) {
          [](const std::filesystem::path& sounds) { std::filesystem::remove(sounds / "bomb.wav"); }, 3},
         {"Create buffer error",
          [](const std::filesystem::path& sounds) {
-             WavSpec spec;
-             spec.bits = 24;
-             WriteFile(sounds / "start.wav", WavBytes(spec, std::vector<std::uint8_t>(30, 1)));
+             WavLayout layout;
+             layout.bits = 24;
+             WriteFile(sounds / "start.wav", WavBytes(layout, std::vector<std::uint8_t>(30, 1)));
          },
          1},
         {"Lock buffer error", [](const std::filesystem::path&) { InjectFailure("Lock", 4); }, 8},

@@ -34,11 +34,11 @@ struct ShortReadCase {
 class WaveFileShortRead : public WaveFileTest, public ::testing::WithParamInterface<ShortReadCase> {};
 
 TEST_P(WaveFileShortRead, FillsWhatTheFileLacksWithTheFormatsSilence) {
-    WavSpec spec;
-    spec.bits = GetParam().bits;
+    WavLayout layout;
+    layout.bits = GetParam().bits;
     const auto samples = Ramp(100);
     WaveFile wave;
-    ASSERT_TRUE(wave.Open(Write("a.wav", WavBytes(spec, samples)).c_str()));
+    ASSERT_TRUE(wave.Open(Write("a.wav", WavBytes(layout, samples)).c_str()));
     EXPECT_EQ(wave.GetSize(), 100u);
     std::vector<std::uint8_t> out(150, 0x55);
     EXPECT_EQ(wave.Read(out.data(), 150), 100u);
@@ -70,12 +70,12 @@ TEST_F(WaveFileTest, ResetReadsTheSameBytesAgainAndAnExactReadFillsNothing) {
 }
 
 TEST_F(WaveFileTest, FormatRecordIsTheFilesOwn) {
-    WavSpec spec;
-    spec.channels = 2;
-    spec.rate = 22050;
-    spec.bits = 8;
+    WavLayout layout;
+    layout.channels = 2;
+    layout.rate = 22050;
+    layout.bits = 8;
     WaveFile wave;
-    ASSERT_TRUE(wave.Open(Write("a.wav", WavBytes(spec, Ramp(8))).c_str()));
+    ASSERT_TRUE(wave.Open(Write("a.wav", WavBytes(layout, Ramp(8))).c_str()));
     const platform::WaveFormat* f = wave.GetFormat();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->formatTag, 1);
@@ -90,13 +90,13 @@ TEST_F(WaveFileTest, FormatRecordIsTheFilesOwn) {
 }
 
 TEST_F(WaveFileTest, OtherTagsAreNotLookedAt) {
-    WavSpec spec;
-    spec.tags[0] = "JUNK";
-    spec.tags[1] = "ABCD";
-    spec.tags[2] = "xyz!";
-    spec.tags[3] = "LIST";
+    WavLayout layout;
+    layout.tags[0] = "JUNK";
+    layout.tags[1] = "ABCD";
+    layout.tags[2] = "xyz!";
+    layout.tags[3] = "LIST";
     WaveFile wave;
-    ASSERT_TRUE(wave.Open(Write("a.wav", WavBytes(spec, Ramp(10))).c_str()));
+    ASSERT_TRUE(wave.Open(Write("a.wav", WavBytes(layout, Ramp(10))).c_str()));
     EXPECT_EQ(wave.GetSize(), 10u);
 }
 
@@ -126,12 +126,12 @@ TEST_F(WaveFileTest, HeaderOnlyFileHasNoSamples) {
 }
 
 TEST_F(WaveFileTest, DataSizeBeyondTheFileIsCutToWhatItHolds) {
-    WavSpec spec;
-    spec.bits = 8;
-    spec.statedSize = 0xFFFFFFF0;
+    WavLayout layout;
+    layout.bits = 8;
+    layout.statedSize = 0xFFFFFFF0;
     const auto samples = Ramp(30);
     WaveFile wave;
-    ASSERT_TRUE(wave.Open(Write("a.wav", WavBytes(spec, samples)).c_str()));
+    ASSERT_TRUE(wave.Open(Write("a.wav", WavBytes(layout, samples)).c_str()));
     EXPECT_EQ(wave.GetSize(), 30u);
     std::vector<std::uint8_t> out(100);
     EXPECT_EQ(wave.Read(out.data(), 100), 30u);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct WavSpec {
+struct WavLayout {
     std::uint16_t formatTag = 1;
     std::uint16_t channels = 1;
     std::uint32_t rate = 44100;
@@ -26,7 +26,7 @@ inline void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     Put16(out, v >> 16);
 }
 
-inline std::vector<std::uint8_t> WavBytes(const WavSpec& s, const std::vector<std::uint8_t>& samples) {
+inline std::vector<std::uint8_t> WavBytes(const WavLayout& s, const std::vector<std::uint8_t>& samples) {
     std::vector<std::uint8_t> out;
     const std::uint16_t align =
         static_cast<std::uint16_t>(s.blockAlign >= 0 ? s.blockAlign : s.channels * s.bits / 8);
