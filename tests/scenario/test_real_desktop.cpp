@@ -226,3 +226,33 @@ TEST_F(RealDesktop, ShowsTheTitleThenThePlayFieldAndSoundsTheSongAndTheButton) {
     EXPECT_LT(Rms(samples, silenceStart, silenceEnd), 30.0) << "music off must be silent";
     EXPECT_GT(Rms(samples, clickStart, clickEnd), 100.0) << "the button click is not heard";
 }
+
+TEST_F(RealDesktop, WindowedWithTheLogOnAndEndedFromTheMenu) {
+    game = Spawn({VELMORA2_GAME_PATH, "--window", "--log"}, folder.string(),
+                 {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"}, (folder / "output.txt").string());
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; ++i) {
+        shown = X("xdotool search --onlyvisible --name 'Velmora 2'") == 0;
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(shown);
+    std::this_thread::sleep_for(500ms);
+    Key("Up");
+    Key("Return");
+    EXPECT_EQ(WaitExit(game, 5000ms), 0);
+    game = -1;
+    std::ifstream log(folder / "log.txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(log)), {});
+    // "Инициализация приложения завершена" in Windows-1251: start-up went all the way.
+    EXPECT_NE(text.find("\xC8\xED\xE8\xF6\xE8\xE0\xEB\xE8\xE7\xE0\xF6\xE8\xFF \xEF\xF0\xE8\xEB\xEE\xE6\xE5\xED\xE8\xFF"),
+              std::string::npos);
+}
+
+TEST(GameProgram, AnUnknownArgumentGivesTheUsageAndCodeTwo) {
+    const std::string out = (fs::path(VELMORA2_BINARY_DIR) / "usage.txt").string();
+    const int status = std::system(("'" VELMORA2_GAME_PATH "' --fullscreen 2> '" + out + "'").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    std::ifstream in(out);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("usage: velmora2 [--window] [--log]"), std::string::npos) << text;
+}
