@@ -36,13 +36,13 @@ Draw Sprite(Picture p, std::int32_t frame, std::int32_t w, std::int32_t h, std::
     return Draw{p, Rect{frame * w, 0, (frame + 1) * w, h}, x, y};
 }
 
-// Background, ground, plane, bomb, a level-5 city and four explosions, two of them over an edge.
+// Background, ground, plane, bomb, a full level-5 city and four explosions, two of them over an edge.
 std::vector<Draw> PlayFrame() {
     std::vector<Draw> d = {Sprite(BACKGROUND, 0, 800, 600, 0, 0), Sprite(GROUND, 0, 800, 20, 0, 580),
                            Sprite(PLANE, 7, 80, 25, 300, 60), Sprite(BOMB, 0, 30, 30, 325, 220)};
-    const int heights[20] = {8, 10, 9, 11, 7, 10, 12, 9, 8, 11, 10, 9, 12, 8, 10, 11, 9, 7, 10, 8};
+    // The fullest city level 5 can build: every tower six bricks high (rows 6 to 11).
     for (int col = 0; col < 20; ++col) {
-        for (int row = 12 - heights[col]; row < 12; ++row) {
+        for (int row = 6; row < 12; ++row) {
             d.push_back(Sprite(BRICK, 0, 40, 40, 40 * col, 40 * row + 100));
         }
     }

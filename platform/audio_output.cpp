@@ -27,9 +27,11 @@ struct Output {
     int bufferFrames = 0;
 };
 
+// Never destroyed: if the process ends abruptly (the X server goes away and
+// exit() runs) the device's thread may still be rendering through it.
 Output& TheOutput() {
-    static Output output;
-    return output;
+    static Output* output = new Output;
+    return *output;
 }
 
 void CloseOutput(Output& output) {

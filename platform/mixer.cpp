@@ -59,9 +59,11 @@ void Mixer::Render(std::int16_t* out, int frames, int sampleRate) {
     }
 }
 
+// Never destroyed, for the same reason as the output: a device thread may
+// still render while the process is being torn down.
 Mixer& OutputMixer() {
-    static Mixer mixer;
-    return mixer;
+    static Mixer* mixer = new Mixer;
+    return *mixer;
 }
 
 } // namespace platform

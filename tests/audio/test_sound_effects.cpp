@@ -28,7 +28,12 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
         refuseNothrowNew = false;
         return nullptr;
     }
-    return std::malloc(size == 0 ? 1 : size);
+    // The ordinary allocation, so the ordinary delete frees it.
+    try {
+        return ::operator new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 namespace {
