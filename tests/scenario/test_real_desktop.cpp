@@ -69,12 +69,14 @@ int WaitExit(pid_t pid, std::chrono::milliseconds timeout) {
     return -1;
 }
 
-double Match(const scenario::Picture& shot, const platform::DecodedBitmap& bitmap, int top, int bottom);
+double Match(const scenario::Picture& shot, const platform::DecodedBitmap& bitmap, int top, int bottom,
+             int left = 0, int right = 800);
 
 class RealDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::path(VELMORA2_BINARY_DIR) / "scenario-runs" / "real-desktop";
+        folder = fs::path(VELMORA2_BINARY_DIR) / "scenario-runs" /
+                 (std::string("real-desktop-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
         for (const char* d : {"DATA", "SOUND", "MUSIC"}) {
@@ -136,11 +138,16 @@ protected:
             }
             std::this_thread::sleep_for(100ms);
         }
+        // What the X server holds, for the failure report.
+        std::system(("xwininfo -display " + display + " -root -tree > '" + (folder / "windows.txt").string() +
+                     "' 2>&1").c_str());
         return false;
     }
     // Takes screenshots until rows [top, bottom) show the bitmap (a slow build
     // may take seconds to start).
     bool WaitForScreen(const std::string& name, const platform::DecodedBitmap& bitmap, int top, int bottom);
+    // Waits until the menu cursor (40 x 20 at x 20) covers the title picture on `row`.
+    bool WaitForCursorRow(const platform::DecodedBitmap& title, int row);
     std::uintmax_t AudioBytes() {
         std::error_code ec;
         const auto size = fs::file_size(folder / "audio.raw", ec);
@@ -155,10 +162,11 @@ protected:
 
 // Share of the pixels in rows [top, bottom) that show the bitmap's colour as a
 // 16-bit display would (each channel within the truncation error).
-double Match(const scenario::Picture& shot, const platform::DecodedBitmap& bitmap, int top, int bottom) {
+double Match(const scenario::Picture& shot, const platform::DecodedBitmap& bitmap, int top, int bottom, int left,
+             int right) {
     int same = 0, all = 0;
     for (int y = top; y < bottom; ++y) {
-        for (int x = 0; x < 800; ++x) {
+        for (int x = left; x < right; ++x) {
             const std::uint32_t want = bitmap.pixels[static_cast<std::size_t>(y) * bitmap.width + x];
             const std::uint32_t got = shot.Pixel(x, y);
             bool ok = true;
@@ -181,6 +189,17 @@ bool RealDesktop::WaitForScreen(const std::string& name, const platform::Decoded
             return true;
         }
         std::this_thread::sleep_for(250ms);
+    }
+    return false;
+}
+
+bool RealDesktop::WaitForCursorRow(const platform::DecodedBitmap& title, int row) {
+    const int top = 233 + 47 * row;
+    for (int i = 0; i < 20; ++i) {
+        if (Match(Screenshot("cursor"), title, top, top + 20, 20, 60) < 0.7) {
+            return true;
+        }
+        std::this_thread::sleep_for(100ms);
     }
     return false;
 }
@@ -215,7 +234,9 @@ TEST_F(RealDesktop, ShowsTheTitleThenThePlayFieldAndSoundsTheSongAndTheButton) {
 
     // Silence once music is switched off on the options screen, then one
     // button click on the title menu.
-    Key("Down");   // options row
+    ASSERT_TRUE(WaitForCursorRow(*title, 0));
+    Key("Down"); // options row
+    ASSERT_TRUE(WaitForCursorRow(*title, 1)) << "Down did not move the menu cursor";
     Key("Return"); // options screen
     ASSERT_TRUE(WaitForScreen("options", *options, 100, 250));
     std::this_thread::sleep_for(300ms); // past the key gate
@@ -232,10 +253,11 @@ TEST_F(RealDesktop, ShowsTheTitleThenThePlayFieldAndSoundsTheSongAndTheButton) {
     X("xdotool keyup Up");
     std::this_thread::sleep_for(600ms);
     const auto clickEnd = AudioBytes();
+    ASSERT_TRUE(WaitForCursorRow(*title, 0)) << "Up did not move the menu cursor";
 
     Key("Return"); // Up moved the cursor from options to new game
     ASSERT_TRUE(WaitForScreen("play", *background, 40, 95)) << "the play field's sky never showed";
-    EXPECT_LT(Match(Screenshot("play-now"), *title, 0, 600), 0.5);
+    EXPECT_LT(Match(Screenshot("play-now"), *title, 60, 160, 80, 720), 0.5) << "the game's name still shows";
 
     // Esc back to the title, up to the exit row, Enter: the game ends cleanly.
     Key("Escape");
