@@ -1,8 +1,8 @@
 #pragma once
 // Rectangle copies between RGB565 pixel planes: opaque, and with a source
 // colour key. A keyed copy goes by the picture's opaque runs, worked out once
-// per picture and key, so a sprite costs a few memcpy calls per row and the
-// key is never compared pixel by pixel while drawing.
+// per picture and key, so a sprite costs a few moves per row and the key is
+// never compared pixel by pixel while drawing.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -59,6 +59,10 @@ enum class BlitCheck { Ok, NothingVisible, BadRect };
 // plane, moving the source edges along.
 BlitCheck PlanBlit(const Rect& dest, std::int32_t destWidth, std::int32_t destHeight, const Rect& source,
                    std::int32_t sourceWidth, std::int32_t sourceHeight, BlitPlan* plan);
+
+// The copies use the widest moves the processor has (decided at run time);
+// turning them off runs the portable path, which every processor has.
+void AllowWideMoves(bool allowed);
 
 // Source and destination memory must not overlap.
 void CopyOpaque(const PixelPlane& dest, const PixelPlane& source, const BlitPlan& plan);
