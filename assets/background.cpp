@@ -40,7 +40,8 @@ Picture DrawGround() {
         Rng rng(5);
         for (int i = 0; i < 260; ++i) {
             SetColour(cr, rng.Uniform() < 0.5 ? 0x4c4a55 : 0x1e1d24);
-            cairo_rectangle(cr, static_cast<int>(rng.Range(0, 800)), static_cast<int>(rng.Range(9, 20)), 1, 1);
+            cairo_rectangle(cr, static_cast<int>(rng.Range(0, 800)), static_cast<int>(rng.Range(9, 20)), 1,
+                            1);
             cairo_fill(cr);
         }
         SetColour(cr, 0xd9c25a);

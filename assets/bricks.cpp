@@ -99,7 +99,8 @@ void PaintWindow(cairo_t* cr, double x, double y, double w, double h, Glass glas
     Rect(cr, x - 2, y + h + 3, w + 4, 1, kLedgeShadow);
 }
 
-void PaintArchedWindow(cairo_t* cr, double x, double y, double w, double h, Glass glass, std::uint32_t frame) {
+void PaintArchedWindow(cairo_t* cr, double x, double y, double w, double h, Glass glass,
+                       std::uint32_t frame) {
     const double r = w / 2;
     cairo_new_path(cr);
     cairo_move_to(cr, x - 1, y + h + 1);
@@ -140,7 +141,8 @@ void PaintGroundFloor(cairo_t* cr) {
     Rng rng(202);
     for (int row = 0; row < 5; ++row)
         for (int x = (row % 2) ? -7 : 0; x < 40; x += 14)
-            Rect(cr, x + 1, row * 8 + 1, 13, 7, Mix(base, rng.Uniform() < 0.5 ? 0xffffff : 0x000000, rng.Range(0, 0.12)));
+            Rect(cr, x + 1, row * 8 + 1, 13, 7,
+                 Mix(base, rng.Uniform() < 0.5 ? 0xffffff : 0x000000, rng.Range(0, 0.12)));
     PaintSides(cr, base);
     Rect(cr, 0, 0, 40, 1, Mix(kLedgeShadow, 0x000000, 0.3));
     // door
@@ -168,7 +170,7 @@ void PaintGroundFloor(cairo_t* cr) {
     SetColour(cr, 0xffe9a0);
     cairo_arc(cr, 20, 6, 1.6, 0, 2 * M_PI);
     cairo_fill(cr);
-    Rect(cr, 0, 37, 40, 3, 0x4d423b); // plinth on the pavement
+    Rect(cr, 0, 37, 40, 3, 0x4d423b);  // plinth on the pavement
     Rect(cr, 12, 38, 16, 2, 0xb8ad98); // door step
 }
 

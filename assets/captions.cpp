@@ -68,7 +68,8 @@ Picture DrawGameOver() {
     style.bottom = 0xe8401c;
     style.size = FitSize(style, {"GAME OVER"}, 296, 50);
     return DrawSingle(300, 50, [&](cairo_t* cr) {
-        DrawLetteringCentred(cr, style, "GAME OVER", 150 - style.shadowOffset / 2, 25 - style.shadowOffset / 2);
+        DrawLetteringCentred(cr, style, "GAME OVER", 150 - style.shadowOffset / 2,
+                             25 - style.shadowOffset / 2);
     });
 }
 
@@ -84,12 +85,17 @@ Picture DrawDigits() {
     Lettering style = Gold(Face::CondensedBold, 2);
     style.size = LevelSize(style);
     return DrawStrip(18, 25, 10, [&](cairo_t* cr, int frame) {
-        DrawLetteringCentred(cr, style, kDigits[frame], 9 - style.shadowOffset / 2, 12.5 - style.shadowOffset / 2);
+        DrawLetteringCentred(cr, style, kDigits[frame], 9 - style.shadowOffset / 2,
+                             12.5 - style.shadowOffset / 2);
     });
 }
 
-Picture DrawSoundCaption() { return Caption(142, 26, "Sound", Gold(Face::SansBold, 2)); }
-Picture DrawMusicCaption() { return Caption(130, 26, "Music", Gold(Face::SansBold, 2)); }
+Picture DrawSoundCaption() {
+    return Caption(142, 26, "Sound", Gold(Face::SansBold, 2));
+}
+Picture DrawMusicCaption() {
+    return Caption(130, 26, "Music", Gold(Face::SansBold, 2));
+}
 
 Picture DrawOnCaption() {
     Lettering style = Gold(Face::SansBold, 2);

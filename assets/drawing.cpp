@@ -4,7 +4,9 @@
 
 namespace {
 
-double Channel(std::uint32_t rgb, int shift) { return ((rgb >> shift) & 0xff) / 255.0; }
+double Channel(std::uint32_t rgb, int shift) {
+    return ((rgb >> shift) & 0xff) / 255.0;
+}
 
 } // namespace
 
@@ -13,7 +15,8 @@ void SetColour(cairo_t* cr, std::uint32_t rgb, double alpha) {
 }
 
 void AddStop(cairo_pattern_t* pattern, double offset, std::uint32_t rgb, double alpha) {
-    cairo_pattern_add_color_stop_rgba(pattern, offset, Channel(rgb, 16), Channel(rgb, 8), Channel(rgb, 0), alpha);
+    cairo_pattern_add_color_stop_rgba(pattern, offset, Channel(rgb, 16), Channel(rgb, 8), Channel(rgb, 0),
+                                      alpha);
 }
 
 std::uint32_t Mix(std::uint32_t a, std::uint32_t b, double t) {
@@ -106,8 +109,8 @@ void DrawLetteringCentred(cairo_t* cr, const Lettering& style, const std::string
     DrawLettering(cr, style, text, centreX - box.width / 2, centreY);
 }
 
-void DrawPlainText(cairo_t* cr, Face face, double size, std::uint32_t colour, const std::string& text, double x,
-                   double y) {
+void DrawPlainText(cairo_t* cr, Face face, double size, std::uint32_t colour, const std::string& text,
+                   double x, double y) {
     SelectFace(cr, face, size);
     SetColour(cr, colour);
     cairo_move_to(cr, x, y);

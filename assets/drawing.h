@@ -19,17 +19,17 @@ enum class Face { Sans, SansBold, CondensedBold, SerifBold, SerifBoldItalic };
 struct Lettering {
     Face face = Face::SansBold;
     double size = 24;
-    std::uint32_t top = 0xfff4b0;    // fill gradient, top to bottom
+    std::uint32_t top = 0xfff4b0; // fill gradient, top to bottom
     std::uint32_t bottom = 0xf08a1c;
     std::uint32_t outline = 0x2a1206;
     double outlineWidth = 3;
-    double shadowOffset = 0;        // a dark copy below right; 0 for none
+    double shadowOffset = 0; // a dark copy below right; 0 for none
     std::uint32_t shadow = 0x000000;
 };
 
 struct TextBox {
     double width;
-    double inkTop;    // ink extents relative to the baseline origin
+    double inkTop; // ink extents relative to the baseline origin
     double inkBottom;
     double inkLeft;
 };
@@ -42,6 +42,6 @@ void DrawLettering(cairo_t* cr, const Lettering& style, const std::string& text,
 void DrawLetteringCentred(cairo_t* cr, const Lettering& style, const std::string& text, double centreX,
                           double centreY);
 // Plain text, baseline at y, no outline.
-void DrawPlainText(cairo_t* cr, Face face, double size, std::uint32_t colour, const std::string& text, double x,
-                   double y);
+void DrawPlainText(cairo_t* cr, Face face, double size, std::uint32_t colour, const std::string& text,
+                   double x, double y);
 double PlainTextWidth(cairo_t* cr, Face face, double size, const std::string& text);

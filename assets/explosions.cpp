@@ -7,7 +7,9 @@
 
 namespace {
 
-double Clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+double Clamp01(double v) {
+    return std::clamp(v, 0.0, 1.0);
+}
 
 // Fire cools from white through yellow, orange and red into smoke.
 std::uint32_t HeatColour(double heat) {
@@ -15,9 +17,8 @@ std::uint32_t HeatColour(double heat) {
         double at;
         std::uint32_t colour;
     };
-    static constexpr Stop kStops[] = {{0.00, 0x5e5664}, {0.18, 0x6a4a4c}, {0.32, 0xa8301c},
-                                      {0.50, 0xf06a18}, {0.72, 0xffb830}, {0.90, 0xfff0a0},
-                                      {1.00, 0xffffff}};
+    static constexpr Stop kStops[] = {{0.00, 0x5e5664}, {0.18, 0x6a4a4c}, {0.32, 0xa8301c}, {0.50, 0xf06a18},
+                                      {0.72, 0xffb830}, {0.90, 0xfff0a0}, {1.00, 0xffffff}};
     for (std::size_t i = 1; i < std::size(kStops); ++i)
         if (heat <= kStops[i].at)
             return Mix(kStops[i - 1].colour, kStops[i].colour,
@@ -74,7 +75,8 @@ void PaintBlastFrame(cairo_t* cr, int frame, const std::vector<Puff>& puffs) {
         const double heat = Clamp01(1.1 - 1.35 * t + p.warmth);
         drawn.push_back({heat, x, y, grow * fade});
     }
-    std::stable_sort(drawn.begin(), drawn.end(), [](const Drawn& a, const Drawn& b) { return a.heat < b.heat; });
+    std::stable_sort(drawn.begin(), drawn.end(),
+                     [](const Drawn& a, const Drawn& b) { return a.heat < b.heat; });
     // a dark rim around the whole cloud first, then the puffs, then their lit tops
     for (const Drawn& d : drawn)
         if (d.r > 0.8)
@@ -82,14 +84,17 @@ void PaintBlastFrame(cairo_t* cr, int frame, const std::vector<Puff>& puffs) {
     for (const Drawn& d : drawn) {
         const std::uint32_t body = HeatColour(d.heat);
         const bool smoke = d.heat < 0.25;
-        PaintBall(cr, d.x, d.y, d.r, smoke ? Mix(body, 0xd0c8d0, 0.3) : HeatColour(std::min(1.0, d.heat + 0.15)),
+        PaintBall(cr, d.x, d.y, d.r,
+                  smoke ? Mix(body, 0xd0c8d0, 0.3) : HeatColour(std::min(1.0, d.heat + 0.15)),
                   smoke ? Mix(body, 0x201820, 0.35) : HeatColour(d.heat * 0.75));
     }
     for (const Drawn& d : drawn)
         if (d.r > 3)
             PaintBall(cr, d.x - d.r * 0.3, d.y - d.r * 0.35, d.r * 0.38,
-                      d.heat < 0.25 ? Mix(HeatColour(d.heat), 0xe8e0e8, 0.45) : HeatColour(std::min(1.0, d.heat + 0.3)),
-                      d.heat < 0.25 ? Mix(HeatColour(d.heat), 0xe8e0e8, 0.2) : HeatColour(std::min(1.0, d.heat + 0.1)));
+                      d.heat < 0.25 ? Mix(HeatColour(d.heat), 0xe8e0e8, 0.45)
+                                    : HeatColour(std::min(1.0, d.heat + 0.3)),
+                      d.heat < 0.25 ? Mix(HeatColour(d.heat), 0xe8e0e8, 0.2)
+                                    : HeatColour(std::min(1.0, d.heat + 0.1)));
 
     if (frame <= 4) { // the first flash
         const double r = 12 + 7 * frame;
@@ -175,7 +180,10 @@ Picture DrawExplosion() {
     for (int i = 0; i < 26; ++i)
         puffs.push_back({-M_PI * rng.Range(-0.08, 1.08), rng.Range(0.35, 1.0), rng.Range(0.55, 1.05),
                          rng.Range(0.4, 1.0), rng.Range(-0.15, 0.2)});
-    return DrawStrip(100, 100, kBlastFrames, [&puffs](cairo_t* cr, int frame) { PaintBlastFrame(cr, frame, puffs); });
+    return DrawStrip(100, 100, kBlastFrames,
+                     [&puffs](cairo_t* cr, int frame) { PaintBlastFrame(cr, frame, puffs); });
 }
 
-Picture DrawBrickBreak() { return DrawStrip(100, 100, kBreakFrames, PaintBreakFrame); }
+Picture DrawBrickBreak() {
+    return DrawStrip(100, 100, kBreakFrames, PaintBreakFrame);
+}

@@ -42,7 +42,8 @@ void MidiTrack::Note(std::uint32_t tick, std::uint32_t length, int channel, int 
     if (length == 0)
         throw std::invalid_argument("note without length");
     const auto status = static_cast<std::uint8_t>(channel & 0x0f);
-    Add(tick, kOrderNoteOn, {static_cast<std::uint8_t>(0x90 | status), Data7(key), Data7(std::max(1, velocity))});
+    Add(tick, kOrderNoteOn,
+        {static_cast<std::uint8_t>(0x90 | status), Data7(key), Data7(std::max(1, velocity))});
     Add(tick + length, kOrderNoteOff, {static_cast<std::uint8_t>(0x80 | status), Data7(key), 64});
 }
 
@@ -51,21 +52,23 @@ void MidiTrack::Program(std::uint32_t tick, int channel, int program) {
 }
 
 void MidiTrack::Control(std::uint32_t tick, int channel, int controller, int value) {
-    Add(tick, kOrderSetting, {static_cast<std::uint8_t>(0xb0 | (channel & 0x0f)), Data7(controller), Data7(value)});
+    Add(tick, kOrderSetting,
+        {static_cast<std::uint8_t>(0xb0 | (channel & 0x0f)), Data7(controller), Data7(value)});
 }
 
 void MidiTrack::Tempo(std::uint32_t tick, double beatsPerMinute) {
     const auto usPerQuarter = static_cast<std::uint32_t>(std::lround(60'000'000.0 / beatsPerMinute));
     Add(tick, kOrderSetting,
-        {0xff, 0x51, 3, static_cast<std::uint8_t>(usPerQuarter >> 16), static_cast<std::uint8_t>(usPerQuarter >> 8),
-         static_cast<std::uint8_t>(usPerQuarter)});
+        {0xff, 0x51, 3, static_cast<std::uint8_t>(usPerQuarter >> 16),
+         static_cast<std::uint8_t>(usPerQuarter >> 8), static_cast<std::uint8_t>(usPerQuarter)});
 }
 
 void MidiTrack::TimeSignature(std::uint32_t tick, int numerator, int denominatorPower) {
     Add(tick, kOrderSetting, {0xff, 0x58, 4, Data7(numerator), Data7(denominatorPower), 24, 8});
 }
 
-void WriteMidi(const std::filesystem::path& path, const std::vector<MidiTrack>& tracks, std::uint32_t endTick) {
+void WriteMidi(const std::filesystem::path& path, const std::vector<MidiTrack>& tracks,
+               std::uint32_t endTick) {
     ByteSink out;
     out.Tag("MThd");
     out.Be32(6);

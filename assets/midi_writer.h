@@ -32,4 +32,5 @@ class MidiTrack {
 };
 
 // Every track ends at endTick, so the song loops on a whole bar.
-void WriteMidi(const std::filesystem::path& path, const std::vector<MidiTrack>& tracks, std::uint32_t endTick);
+void WriteMidi(const std::filesystem::path& path, const std::vector<MidiTrack>& tracks,
+               std::uint32_t endTick);

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 Canvas::Canvas(int width, int height)
-    : width_(width), height_(height), surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)),
-      cr_(cairo_create(surface_)) {
+    : width_(width), height_(height),
+      surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)), cr_(cairo_create(surface_)) {
     if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS)
         throw std::runtime_error("cannot create a drawing surface");
 }
@@ -39,14 +39,15 @@ Picture Resolve(const Canvas& canvas) {
     const int stride = cairo_image_surface_get_stride(canvas.surface());
     Picture picture(canvas.width(), canvas.height());
     for (int y = 0; y < canvas.height(); ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         for (int x = 0; x < canvas.width(); ++x) {
             const std::uint32_t p = row[x];
             const std::uint32_t a = p >> 24;
             if (a < kCoverageThreshold)
                 continue;
-            picture.at(x, y) = AvoidKey({Unpremultiply((p >> 16) & 0xff, a), Unpremultiply((p >> 8) & 0xff, a),
-                                         Unpremultiply(p & 0xff, a)});
+            picture.at(x, y) = AvoidKey({Unpremultiply((p >> 16) & 0xff, a),
+                                         Unpremultiply((p >> 8) & 0xff, a), Unpremultiply(p & 0xff, a)});
         }
     }
     return picture;
@@ -79,7 +80,9 @@ void PaintPicture(cairo_t* cr, const Picture& picture, double x, double y) {
         auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(py) * stride);
         for (int px = 0; px < picture.width; ++px) {
             const Rgb c = picture.at(px, py);
-            row[px] = c == kTransparent ? 0u : 0xff000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+            row[px] = c == kTransparent
+                          ? 0u
+                          : 0xff000000u | (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
         }
     }
     cairo_surface_mark_dirty(image);

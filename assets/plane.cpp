@@ -180,7 +180,9 @@ constexpr int kPropellerFrames = 20;
 
 // Seven half-turns over the loop: a fast, irregular-looking spin that still
 // closes exactly on frame 0.
-double PropellerAngle(int frame) { return frame * 7.0 * M_PI / kPropellerFrames; }
+double PropellerAngle(int frame) {
+    return frame * 7.0 * M_PI / kPropellerFrames;
+}
 
 void PaintWheel(cairo_t* cr, double x, double y, double r) {
     SetColour(cr, 0x18181c);
@@ -198,7 +200,9 @@ void PaintPlaneShape(cairo_t* cr, int propellerFrame) {
     PaintPropeller(cr, PropellerAngle(propellerFrame));
 }
 
-Picture DrawFlyingPlane() { return DrawStrip(80, 25, kPropellerFrames, PaintPlaneShape); }
+Picture DrawFlyingPlane() {
+    return DrawStrip(80, 25, kPropellerFrames, PaintPlaneShape);
+}
 
 Picture DrawLandedPlane() {
     return DrawSingle(80, 40, [](cairo_t* cr) {

@@ -67,8 +67,8 @@ void WriteContactSheet(const std::filesystem::path& file, const std::vector<Name
     double y = 10;
     for (const NamedPicture& p : pictures) {
         const Layout l = LayoutFor(p);
-        const std::string label = p.path + "  " + std::to_string(p.picture.width) + " x " +
-                                  std::to_string(p.picture.height);
+        const std::string label =
+            p.path + "  " + std::to_string(p.picture.width) + " x " + std::to_string(p.picture.height);
         DrawPlainText(cr, Face::Sans, 13, 0xc8c8d0, label, 15, y + 14);
         DrawPlainText(cr, Face::Sans, 13, 0x303038, label, kHalf + 15, y + 14);
         PaintFrames(cr, p, l, 15, y + 22);
@@ -109,11 +109,11 @@ void WritePreviews(const std::filesystem::path& folder, const std::vector<NamedP
         draw(cr, "FonGame1.bmp", 0, 0, 0);
         draw(cr, "ground.bmp", 0, 0, 580);
         static const int heights[20] = {3, 1, -1, 4, 0, 5, 2, 2, -1, 5, 3, 0, 1, 4, -1, 2, 5, 3, -1, 1};
-        static const char* middles[] = {"brick.bmp", "brick3.bmp", "brick.bmp", "brick5.bmp", "brick6.bmp",
-                                        "brick.bmp"};
+        static const char* middles[] = {"brick.bmp",  "brick3.bmp", "brick.bmp",
+                                        "brick5.bmp", "brick6.bmp", "brick.bmp"};
         for (int c = 0; c < 20; ++c)
             for (int k = 0; k <= heights[c]; ++k) {
-                const char* brick = k == 0 ? "brick2.bmp"
+                const char* brick = k == 0            ? "brick2.bmp"
                                     : k == heights[c] ? (c % 3 == 1 ? "brick4.bmp" : "brick7.bmp")
                                                       : middles[(c + k) % 6];
                 draw(cr, brick, 0, c * 40, 540 - 40 * k);

@@ -76,11 +76,13 @@ void PaintFlyingPlane(cairo_t* cr, double x, double y, double scale) {
     cairo_new_path(cr);
     for (int i = 0; i <= 40; ++i) {
         const double u = i / 40.0;
-        cairo_line_to(cr, x + 8 * scale - u * tail, y + 15 * scale + std::sin(u * 5) * 3 - (1.5 + 7 * u) * scale);
+        cairo_line_to(cr, x + 8 * scale - u * tail,
+                      y + 15 * scale + std::sin(u * 5) * 3 - (1.5 + 7 * u) * scale);
     }
     for (int i = 40; i >= 0; --i) {
         const double u = i / 40.0;
-        cairo_line_to(cr, x + 8 * scale - u * tail, y + 15 * scale + std::sin(u * 5) * 3 + (1.5 + 7 * u) * scale);
+        cairo_line_to(cr, x + 8 * scale - u * tail,
+                      y + 15 * scale + std::sin(u * 5) * 3 + (1.5 + 7 * u) * scale);
     }
     cairo_close_path(cr);
     cairo_pattern_t* smoke = cairo_pattern_create_linear(x, 0, x - tail, 0);
@@ -97,13 +99,13 @@ void PaintFlyingPlane(cairo_t* cr, double x, double y, double scale) {
 }
 
 const std::vector<Tower> kTitleStreet = {
-    {9, {2, 1, 7}},          {10, {2, 5, 5, 4}},      {11, {2, 7}},       {12, {2, 3, 1, 1, 7}},
-    {13, {2, 6, 4}},         {14, {2, 1, 5, 3, 1, 7}}, {15, {2}},          {16, {2, 1, 6, 7}},
-    {17, {2, 5, 1, 1, 4}},   {18, {2, 3, 7}},         {19, {2, 1, 1, 6, 7}}};
+    {9, {2, 1, 7}},           {10, {2, 5, 5, 4}}, {11, {2, 7}},       {12, {2, 3, 1, 1, 7}}, {13, {2, 6, 4}},
+    {14, {2, 1, 5, 3, 1, 7}}, {15, {2}},          {16, {2, 1, 6, 7}}, {17, {2, 5, 1, 1, 4}}, {18, {2, 3, 7}},
+    {19, {2, 1, 1, 6, 7}}};
 
-const std::vector<Tower> kQuietStreet = {
-    {0, {2, 1, 7}},  {1, {2, 4}},  {2, {2, 5, 1, 7}}, {4, {2, 7}},    {15, {2, 3, 7}}, {16, {2, 1, 6, 4}},
-    {17, {2, 7}},    {18, {2, 5, 1, 1, 7}},          {19, {2, 1, 4}}};
+const std::vector<Tower> kQuietStreet = {{0, {2, 1, 7}}, {1, {2, 4}},           {2, {2, 5, 1, 7}},
+                                         {4, {2, 7}},    {15, {2, 3, 7}},       {16, {2, 1, 6, 4}},
+                                         {17, {2, 7}},   {18, {2, 5, 1, 1, 7}}, {19, {2, 1, 4}}};
 
 } // namespace
 

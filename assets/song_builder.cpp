@@ -9,7 +9,9 @@ namespace {
 std::vector<std::string_view> Tokens(std::string_view text) {
     std::vector<std::string_view> out;
     std::size_t i = 0;
-    auto separator = [&text](std::size_t k) { return std::isspace(static_cast<unsigned char>(text[k])) || text[k] == '|'; };
+    auto separator = [&text](std::size_t k) {
+        return std::isspace(static_cast<unsigned char>(text[k])) || text[k] == '|';
+    };
     while (i < text.size()) {
         if (text[i] == '|') {
             out.push_back(text.substr(i++, 1));
@@ -37,8 +39,9 @@ int PitchClass(std::string_view name, std::size_t& pos) {
     ++pos;
     if (pos < name.size() && name[pos] == '#')
         ++pc, ++pos;
-    else if (pos + 1 < name.size() && name[pos] == 'b' && (std::isdigit(static_cast<unsigned char>(name[pos + 1])) ||
-                                                            name[pos + 1] == ':' || std::isalpha(static_cast<unsigned char>(name[pos + 1]))))
+    else if (pos + 1 < name.size() && name[pos] == 'b' &&
+             (std::isdigit(static_cast<unsigned char>(name[pos + 1])) || name[pos + 1] == ':' ||
+              std::isalpha(static_cast<unsigned char>(name[pos + 1]))))
         --pc, ++pos;
     return (pc + 12) % 12;
 }
@@ -117,7 +120,9 @@ std::vector<int> Voicing(const Chord& chord, int lowKey) {
     return keys;
 }
 
-int BassKey(int pitchClass) { return 36 + (pitchClass % 12 + 12) % 12; }
+int BassKey(int pitchClass) {
+    return 36 + (pitchClass % 12 + 12) % 12;
+}
 
 Song::Song(std::string title, double beatsPerMinute, int bars) : bars_(bars) {
     MidiTrack conductor(std::move(title));
@@ -179,7 +184,10 @@ void Song::DrumBar(MidiTrack& track, int bar, const std::vector<std::pair<int, s
             const char c = steps[i];
             if (c == '.')
                 continue;
-            const int velocity = c == 'X' ? 118 : c == 'x' ? 92 : c == 'o' ? 58 : throw std::invalid_argument("bad step");
+            const int velocity = c == 'X'   ? 118
+                                 : c == 'x' ? 92
+                                 : c == 'o' ? 58
+                                            : throw std::invalid_argument("bad step");
             track.Note(bar * kBar + i * kSixteenth, kSixteenth, kDrumChannel, key, velocity);
         }
     }

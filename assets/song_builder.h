@@ -16,9 +16,9 @@ inline constexpr std::uint32_t kSixteenth = kTicksPerQuarter / 4;
 inline constexpr std::uint32_t kBar = 16 * kSixteenth; // every song is in four-four
 
 struct Chord {
-    int root;                // pitch class, 0 = C
-    std::vector<int> tones;  // pitch classes, root first
-    std::uint32_t start;     // ticks
+    int root;               // pitch class, 0 = C
+    std::vector<int> tones; // pitch classes, root first
+    std::uint32_t start;    // ticks
     std::uint32_t length;
 };
 

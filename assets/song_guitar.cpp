@@ -8,9 +8,10 @@ void WriteGuitarTune(const std::filesystem::path& path) {
     const std::vector<Chord> chords =
         ParseChords(verse + verse + "Em:16 | C:16 | G:16 | D:16 | Em:16 | C:16 | A7:16 | D7:16 |");
 
-    const std::string phrase = "d5:2 g5:2 b5:4 a5:2 g5:2 e5:4 | d5:4 b4:4 d5:8 |"
-                               "e5:2 g5:2 c6:4 b5:2 a5:2 g5:4 | b5:4 a5:2 g5:2 d5:8 |"
-                               "f#5:2 a5:2 d6:4 c6:2 a5:2 f#5:4 | g5:4 e5:4 c5:8 | b4:2 d5:2 g5:4 b5:4 a5:4 |";
+    const std::string phrase =
+        "d5:2 g5:2 b5:4 a5:2 g5:2 e5:4 | d5:4 b4:4 d5:8 |"
+        "e5:2 g5:2 c6:4 b5:2 a5:2 g5:4 | b5:4 a5:2 g5:2 d5:8 |"
+        "f#5:2 a5:2 d6:4 c6:2 a5:2 f#5:4 | g5:4 e5:4 c5:8 | b4:2 d5:2 g5:4 b5:4 a5:4 |";
     MidiTrack& lead = song.Part("Lead guitar", 0, 27, 100, 76, 45);
     song.Line(lead, 0,
               phrase + "a5:12 r:4 |" + phrase + "f#5:4 a5:4 d5:8 |" +
@@ -25,15 +26,17 @@ void WriteGuitarTune(const std::filesystem::path& path) {
         int eighth;
         bool down;
     };
-    static constexpr Stroke kStrokes[] = {{0, true}, {2, true}, {3, false}, {5, false}, {6, true}, {7, false}};
+    static constexpr Stroke kStrokes[] = {{0, true},  {2, true}, {3, false},
+                                          {5, false}, {6, true}, {7, false}};
     for (const Chord& c : chords) {
         std::vector<int> v = Voicing(c, 52);
         v.insert(v.begin(), v[0] - 12 + (v.size() > 3 ? 12 : 0));
         v.push_back(v[1] + 12);
         for (std::size_t s = 0; s < std::size(kStrokes); ++s) {
             const std::uint32_t at = c.start + kStrokes[s].eighth * 2 * kSixteenth;
-            const std::uint32_t next =
-                s + 1 < std::size(kStrokes) ? c.start + kStrokes[s + 1].eighth * 2 * kSixteenth : c.start + c.length;
+            const std::uint32_t next = s + 1 < std::size(kStrokes)
+                                           ? c.start + kStrokes[s + 1].eighth * 2 * kSixteenth
+                                           : c.start + c.length;
             for (std::size_t i = 0; i < v.size(); ++i) {
                 const std::size_t string = kStrokes[s].down ? i : v.size() - 1 - i;
                 const std::uint32_t offset = static_cast<std::uint32_t>(i) * 12;
@@ -41,7 +44,8 @@ void WriteGuitarTune(const std::filesystem::path& path) {
             }
         }
         const int root = BassKey(c.root), fifth = BassKey(c.tones[2]);
-        const int line[4] = {root, fifth > root ? fifth - 12 : fifth, root, fifth > root ? fifth - 12 : fifth};
+        const int line[4] = {root, fifth > root ? fifth - 12 : fifth, root,
+                             fifth > root ? fifth - 12 : fifth};
         for (int beat = 0; beat < 4; ++beat)
             bass.Note(c.start + beat * 4 * kSixteenth, 3 * kSixteenth, 3, line[beat], beat % 2 ? 80 : 96);
     }

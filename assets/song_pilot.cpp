@@ -13,11 +13,12 @@ void WritePilotTune(const std::filesystem::path& path) {
                                "a4:2 a4:2 c5:2 e5:2 a5:4 b5:2 c6:2 | b5:2 a5:2 g5:2 e5:2 a5:8 |"
                                "f5:2 e5:2 f5:2 a5:2 g5:4 f5:4 |";
     MidiTrack& lead = song.Part("Lead", 0, 80, 82, 64, 45);
-    song.Line(lead, 0,
-              phrase + "e5:4 g#5:4 b5:4 r:4 |" + phrase + "e5:4 d5:2 c5:2 b4:8 |" +
-                  "c5:6 f5:2 a5:8 | b5:6 a5:2 g5:8 | a5:4 e5:4 c5:4 e5:4 | a5:12 r:4 |"
-                  "f5:4 a5:4 c6:4 a5:4 | d6:4 b5:4 g5:4 b5:4 | g#5:4 b5:4 e6:8 | d6:2 c6:2 b5:2 a5:2 g#5:4 e5:4 |",
-              100, 0.85, -12);
+    song.Line(
+        lead, 0,
+        phrase + "e5:4 g#5:4 b5:4 r:4 |" + phrase + "e5:4 d5:2 c5:2 b4:8 |" +
+            "c5:6 f5:2 a5:8 | b5:6 a5:2 g5:8 | a5:4 e5:4 c5:4 e5:4 | a5:12 r:4 |"
+            "f5:4 a5:4 c6:4 a5:4 | d6:4 b5:4 g5:4 b5:4 | g#5:4 b5:4 e6:8 | d6:2 c6:2 b5:2 a5:2 g#5:4 e5:4 |",
+        100, 0.85, -12);
 
     MidiTrack& guitar = song.Part("Guitar", 1, 29, 80, 40, 30);
     MidiTrack& pad = song.Part("Pad", 2, 50, 62, 88, 80);
@@ -29,7 +30,8 @@ void WritePilotTune(const std::filesystem::path& path) {
             for (int key : {root, root + 7, root + 12})
                 guitar.Note(c.start + t, 2 * kSixteenth - 70, 1, key, velocity);
             const bool lastEighth = t + 2 * kSixteenth >= c.length;
-            bass.Note(c.start + t, 2 * kSixteenth - 30, 3, BassKey(c.root) + (lastEighth ? 12 : 0), velocity + 10);
+            bass.Note(c.start + t, 2 * kSixteenth - 30, 3, BassKey(c.root) + (lastEighth ? 12 : 0),
+                      velocity + 10);
         }
         for (int key : Voicing(c, 60))
             pad.Note(c.start, c.length - 10, 2, key, 50);
@@ -47,8 +49,10 @@ void WritePilotTune(const std::filesystem::path& path) {
         if (bar % 8 == 0)
             song.DrumBar(drums, bar, {{kCrash, "X..............."}});
         if (bar == song.Bars() - 1)
-            song.DrumBar(drums, bar, {{kHighTom, "............x..."}, {kMidTom, ".............x.."},
-                                      {kFloorTom, "..............x."}});
+            song.DrumBar(drums, bar,
+                         {{kHighTom, "............x..."},
+                          {kMidTom, ".............x.."},
+                          {kFloorTom, "..............x."}});
     }
     song.Write(path);
 }

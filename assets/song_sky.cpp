@@ -25,7 +25,8 @@ void WriteSkyTune(const std::filesystem::path& path) {
         static constexpr int kOrder[8] = {0, 1, 2, 3, 4, 3, 2, 1};
         for (std::uint32_t t = 0; t < c.length; t += 2 * kSixteenth) {
             const int step = kOrder[(t / (2 * kSixteenth)) % 8];
-            keys.Note(c.start + t, std::min(3 * kSixteenth, c.length - t) - 10, 1, v[std::min<std::size_t>(step, v.size() - 1)], t ? 52 : 62);
+            keys.Note(c.start + t, std::min(3 * kSixteenth, c.length - t) - 10, 1,
+                      v[std::min<std::size_t>(step, v.size() - 1)], t ? 52 : 62);
         }
         for (int key : Voicing(c, 60))
             pad.Note(c.start, c.length - 10, 2, key, 46);

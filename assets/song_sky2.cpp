@@ -8,9 +8,10 @@ void WriteSecondSkyTune(const std::filesystem::path& path) {
     const std::vector<Chord> chords =
         ParseChords(verse + verse + "Bb:16 | C:16 | Dm:16 | Dm:16 | Bb:16 | C:16 | A:16 | A7:16 |");
 
-    const std::string phrase = "d5:4 f5:2 a5:2 d6:4 c6:2 a5:2 | bb5:2 a5:2 g5:2 f5:2 a5:8 |"
-                               "f5:4 bb5:4 d6:4 bb5:4 | c6:4 g5:4 e5:4 g5:4 |"
-                               "d5:4 f5:2 a5:2 d6:4 e6:2 f6:2 | e6:2 d6:2 c6:2 a5:2 d6:8 | bb5:4 g5:4 d5:4 g5:4 |";
+    const std::string phrase =
+        "d5:4 f5:2 a5:2 d6:4 c6:2 a5:2 | bb5:2 a5:2 g5:2 f5:2 a5:8 |"
+        "f5:4 bb5:4 d6:4 bb5:4 | c6:4 g5:4 e5:4 g5:4 |"
+        "d5:4 f5:2 a5:2 d6:4 e6:2 f6:2 | e6:2 d6:2 c6:2 a5:2 d6:8 | bb5:4 g5:4 d5:4 g5:4 |";
     MidiTrack& brass = song.Part("Brass", 0, 62, 96, 64, 50);
     song.Line(brass, 0,
               phrase + "c#6:4 e6:4 a5:8 |" + phrase + "a5:4 g5:2 f5:2 e5:8 |" +
@@ -28,8 +29,8 @@ void WriteSecondSkyTune(const std::filesystem::path& path) {
             const int velocity = (t % (6 * kSixteenth)) ? 56 : 78; // accents in threes across the bar
             for (int key : v)
                 strings.Note(c.start + t, kSixteenth + 20, 1, key, velocity);
-            bass.Note(c.start + t, 2 * kSixteenth - 40, 3, BassKey(c.root) + ((t / (2 * kSixteenth)) % 2 ? 12 : 0),
-                      velocity + 16);
+            bass.Note(c.start + t, 2 * kSixteenth - 40, 3,
+                      BassKey(c.root) + ((t / (2 * kSixteenth)) % 2 ? 12 : 0), velocity + 16);
         }
         for (int key : Voicing(c, 50))
             pad.Note(c.start, c.length - 10, 2, key, 48);
@@ -44,8 +45,10 @@ void WriteSecondSkyTune(const std::filesystem::path& path) {
                       {kSnare, "....x.......x..."},
                       {kClosedHat, fill ? "xoxoxoxoxoxo...." : "xoxoxoxoxoxoxoxo"}});
         if (fill)
-            song.DrumBar(drums, bar, {{kHighTom, "............xx.."}, {kMidTom, "..............x."},
-                                      {kFloorTom, "...............X"}});
+            song.DrumBar(drums, bar,
+                         {{kHighTom, "............xx.."},
+                          {kMidTom, "..............x."},
+                          {kFloorTom, "...............X"}});
         if (bar % 8 == 0)
             song.DrumBar(drums, bar, {{kCrash, "X..............."}});
     }

@@ -4,8 +4,9 @@
 
 void WriteTitleTheme(const std::filesystem::path& path) {
     Song song("Velmora 2 - title", 112, 16);
-    const std::vector<Chord> chords = ParseChords("C:16 | Am:16 | F:16 | G:16 | C:16 | Am:16 | Dm:8 G:8 | C:16 |"
-                                                  "F:16 | G:16 | Em:16 | Am:16 | F:16 | G:16 | F:8 G:8 | G7:16 |");
+    const std::vector<Chord> chords =
+        ParseChords("C:16 | Am:16 | F:16 | G:16 | C:16 | Am:16 | Dm:8 G:8 | C:16 |"
+                    "F:16 | G:16 | Em:16 | Am:16 | F:16 | G:16 | F:8 G:8 | G7:16 |");
 
     MidiTrack& trumpet = song.Part("Trumpet", 0, 56, 100, 64, 50);
     song.Line(trumpet, 0,
@@ -25,7 +26,8 @@ void WriteTitleTheme(const std::filesystem::path& path) {
         const std::vector<int> v = Voicing(c, 48);
         const int roll[4] = {v[0], v[2], v[0] + 12, v[1] + 12};
         for (std::uint32_t t = 0; t < c.length; t += 2 * kSixteenth)
-            piano.Note(c.start + t, 2 * kSixteenth - 20, 2, roll[(t / (2 * kSixteenth)) % 4], t % kBar ? 50 : 64);
+            piano.Note(c.start + t, 2 * kSixteenth - 20, 2, roll[(t / (2 * kSixteenth)) % 4],
+                       t % kBar ? 50 : 64);
         const int root = BassKey(c.root), fifth = BassKey(c.tones[2]);
         const int walk[4] = {root, root, fifth < root ? fifth : fifth - 12, root};
         for (std::uint32_t t = 0; t < c.length; t += 4 * kSixteenth)

@@ -10,7 +10,9 @@ namespace {
 
 constexpr double kRate = kSampleRate;
 
-std::size_t Samples(double seconds) { return static_cast<std::size_t>(std::lround(seconds * kRate)); }
+std::size_t Samples(double seconds) {
+    return static_cast<std::size_t>(std::lround(seconds * kRate));
+}
 
 // Scales to the wanted peak and puts short raised-cosine ramps on both ends,
 // so a sound never starts or stops with a click.
@@ -61,7 +63,9 @@ class BandPass {
     double low_ = 0, band_ = 0;
 };
 
-double Note(int midiKey) { return 440.0 * std::pow(2.0, (midiKey - 69) / 12.0); }
+double Note(int midiKey) {
+    return 440.0 * std::pow(2.0, (midiKey - 69) / 12.0);
+}
 
 } // namespace
 

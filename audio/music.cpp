@@ -21,16 +21,17 @@ bool InitMusic(platform::WindowHandle /*window*/) {
     if (platform::Failed(platform::CoInitialize(nullptr))) {
         return false;
     }
-    if (platform::Failed(platform::CoCreateInstance(platform::CLSID_DirectMusicLoader, nullptr, platform::CLSCTX_INPROC,
-                                                    platform::IID_IDirectMusicLoader, &musicLoader))) {
+    if (platform::Failed(platform::CoCreateInstance(platform::CLSID_DirectMusicLoader, nullptr,
+                                                    platform::CLSCTX_INPROC, platform::IID_IDirectMusicLoader,
+                                                    &musicLoader))) {
         return false;
     }
     if (!LoadSongs()) {
         return false;
     }
-    if (platform::Failed(platform::CoCreateInstance(platform::CLSID_DirectMusicPerformance, nullptr,
-                                                    platform::CLSCTX_INPROC, platform::IID_IDirectMusicPerformance,
-                                                    &musicPerformance))) {
+    if (platform::Failed(platform::CoCreateInstance(
+            platform::CLSID_DirectMusicPerformance, nullptr, platform::CLSCTX_INPROC,
+            platform::IID_IDirectMusicPerformance, &musicPerformance))) {
         return false;
     }
     if (!InitPerformance()) {
@@ -42,7 +43,8 @@ bool InitMusic(platform::WindowHandle /*window*/) {
         }
     }
     // The title song starts directly: no musicOn check and no log line.
-    return platform::Succeeded(musicPerformance->PlaySegment(songSegments[0], platform::DMUS_SEGF_BEAT, 0, nullptr));
+    return platform::Succeeded(
+        musicPerformance->PlaySegment(songSegments[0], platform::DMUS_SEGF_BEAT, 0, nullptr));
 }
 
 bool LoadSongs() {
@@ -57,7 +59,8 @@ bool LoadSongs() {
     for (std::uint32_t i = 0; i < platform::MAX_PATH && currentDirectory[i] != '\0'; ++i) {
         searchDirectory[i] = static_cast<wchar_t>(static_cast<unsigned char>(currentDirectory[i]));
     }
-    if (platform::Failed(musicLoader->SetSearchDirectory(platform::GUID_DirectMusicAllTypes, searchDirectory, false))) {
+    if (platform::Failed(
+            musicLoader->SetSearchDirectory(platform::GUID_DirectMusicAllTypes, searchDirectory, false))) {
         return false;
     }
     for (int song = 0; song < kSongCount; ++song) {
@@ -65,7 +68,8 @@ bool LoadSongs() {
         description.validData = platform::DMUS_OBJ_CLASS | platform::DMUS_OBJ_FILENAME;
         description.guidClass = platform::CLSID_DirectMusicSegment;
         std::wcscpy(description.fileName, songFiles[song]);
-        if (platform::Failed(musicLoader->GetObject(&description, platform::IID_IDirectMusicSegment, &songSegments[song]))) {
+        if (platform::Failed(musicLoader->GetObject(&description, platform::IID_IDirectMusicSegment,
+                                                    &songSegments[song]))) {
             return false;
         }
     }
@@ -93,7 +97,8 @@ bool PlaySong(int song) {
         return false;
     }
     musicPerformance->Stop(nullptr, nullptr, 0, 0);
-    if (platform::Failed(musicPerformance->PlaySegment(songSegments[song], platform::DMUS_SEGF_BEAT, 0, nullptr))) {
+    if (platform::Failed(
+            musicPerformance->PlaySegment(songSegments[song], platform::DMUS_SEGF_BEAT, 0, nullptr))) {
         return false;
     }
     LogMessage("%s%d", "проигрываем мелодию номер "_cp1251, song);

@@ -21,10 +21,9 @@ namespace {
 constexpr std::uint16_t kKey = 0xF81F;
 
 enum Picture { BACKGROUND, GROUND, PLANE, BOMB, BRICK, EXPLODE, TITLE, CURSOR, PICTURE_COUNT };
-const char* const kFiles[PICTURE_COUNT] = {"DATA/LEVEL1/FonGame1.bmp", "DATA/BASIC/ground.bmp",
-                                           "DATA/BASIC/Plane2.bmp",    "DATA/BASIC/bomba.bmp",
-                                           "DATA/BASIC/brick.bmp",     "DATA/BASIC/explode.bmp",
-                                           "DATA/BASIC/Title.bmp",     "DATA/BASIC/Bomb.bmp"};
+const char* const kFiles[PICTURE_COUNT] = {
+    "DATA/LEVEL1/FonGame1.bmp", "DATA/BASIC/ground.bmp",  "DATA/BASIC/Plane2.bmp", "DATA/BASIC/bomba.bmp",
+    "DATA/BASIC/brick.bmp",     "DATA/BASIC/explode.bmp", "DATA/BASIC/Title.bmp",  "DATA/BASIC/Bomb.bmp"};
 
 struct Draw {
     Picture picture;
@@ -55,7 +54,8 @@ std::vector<Draw> PlayFrame() {
 
 // The title screen: the plane under the title picture, the menu cursor on top.
 std::vector<Draw> TitleFrame() {
-    return {Sprite(PLANE, 3, 80, 25, -80, 0), Sprite(TITLE, 0, 800, 600, 0, 0), Sprite(CURSOR, 4, 40, 20, 20, 230)};
+    return {Sprite(PLANE, 3, 80, 25, -80, 0), Sprite(TITLE, 0, 800, 600, 0, 0),
+            Sprite(CURSOR, 4, 40, 20, 20, 230)};
 }
 
 std::vector<DecodedBitmap>& Pictures() {
@@ -91,8 +91,8 @@ struct OurDisplay {
         wc.procedure = QuietProc;
         wc.className = "bench";
         RegisterClassA(wc);
-        WindowHandle window =
-            CreateWindowExA(0, "bench", "bench", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+        WindowHandle window = CreateWindowExA(0, "bench", "bench", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr,
+                                              nullptr, nullptr);
         DirectDrawCreateEx(&dd);
         dd->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN);
         dd->SetDisplayMode(800, 600, 16, 0, 0);
@@ -113,7 +113,8 @@ struct OurDisplay {
             SurfaceDesc locked;
             surfaces[i]->Lock(nullptr, &locked, 0);
             for (int y = 0; y < p.height; ++y) {
-                auto* row = reinterpret_cast<std::uint16_t*>(static_cast<std::uint8_t*>(locked.memory) + y * locked.pitch);
+                auto* row = reinterpret_cast<std::uint16_t*>(static_cast<std::uint8_t*>(locked.memory) +
+                                                             y * locked.pitch);
                 for (int x = 0; x < p.width; ++x) {
                     row[x] = XrgbToRgb565(p.pixels[static_cast<std::size_t>(y) * p.width + x]);
                 }
@@ -127,7 +128,8 @@ struct OurDisplay {
 
     void Draw(const std::vector<::Draw>& frame) {
         for (const ::Draw& d : frame) {
-            Rect dest{d.x, d.y, d.x + (d.source.right - d.source.left), d.y + (d.source.bottom - d.source.top)};
+            Rect dest{d.x, d.y, d.x + (d.source.right - d.source.left),
+                      d.y + (d.source.bottom - d.source.top)};
             back->Blt(&dest, surfaces[d.picture], &d.source, DDBLT_WAIT | DDBLT_KEYSRC);
         }
     }
@@ -144,7 +146,8 @@ struct SdlPictures {
             const DecodedBitmap& p = Pictures()[i];
             SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, p.width, p.height, 16, SDL_PIXELFORMAT_RGB565);
             for (int y = 0; y < p.height; ++y) {
-                auto* row = reinterpret_cast<std::uint16_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
+                auto* row =
+                    reinterpret_cast<std::uint16_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
                 for (int x = 0; x < p.width; ++x) {
                     row[x] = XrgbToRgb565(p.pixels[static_cast<std::size_t>(y) * p.width + x]);
                 }
@@ -168,7 +171,8 @@ struct SdlPictures {
 
     void Draw(const std::vector<::Draw>& frame) {
         for (const ::Draw& d : frame) {
-            SDL_Rect src{d.source.left, d.source.top, d.source.right - d.source.left, d.source.bottom - d.source.top};
+            SDL_Rect src{d.source.left, d.source.top, d.source.right - d.source.left,
+                         d.source.bottom - d.source.top};
             SDL_Rect dst{d.x, d.y, src.w, src.h};
             SDL_BlitSurface(surfaces[d.picture], &src, screen, &dst);
         }
@@ -193,12 +197,24 @@ void Sdl(benchmark::State& state, std::vector<Draw> (*frame)(), bool rle) {
     }
 }
 
-void BM_PlayFrame_Ours(benchmark::State& state) { Ours(state, PlayFrame); }
-void BM_PlayFrame_SdlPlain(benchmark::State& state) { Sdl(state, PlayFrame, false); }
-void BM_PlayFrame_SdlRle(benchmark::State& state) { Sdl(state, PlayFrame, true); }
-void BM_TitleFrame_Ours(benchmark::State& state) { Ours(state, TitleFrame); }
-void BM_TitleFrame_SdlPlain(benchmark::State& state) { Sdl(state, TitleFrame, false); }
-void BM_TitleFrame_SdlRle(benchmark::State& state) { Sdl(state, TitleFrame, true); }
+void BM_PlayFrame_Ours(benchmark::State& state) {
+    Ours(state, PlayFrame);
+}
+void BM_PlayFrame_SdlPlain(benchmark::State& state) {
+    Sdl(state, PlayFrame, false);
+}
+void BM_PlayFrame_SdlRle(benchmark::State& state) {
+    Sdl(state, PlayFrame, true);
+}
+void BM_TitleFrame_Ours(benchmark::State& state) {
+    Ours(state, TitleFrame);
+}
+void BM_TitleFrame_SdlPlain(benchmark::State& state) {
+    Sdl(state, TitleFrame, false);
+}
+void BM_TitleFrame_SdlRle(benchmark::State& state) {
+    Sdl(state, TitleFrame, true);
+}
 
 void BM_FullScreenKeyed_Ours(benchmark::State& state) {
     OurDisplay display;

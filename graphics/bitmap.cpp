@@ -13,14 +13,16 @@ BitmapHandle LoadBitmapHandle(const char* name, std::int32_t width, std::int32_t
     BitmapHandle bitmap =
         LoadImageA(GetModuleHandleA(nullptr), name, IMAGE_BITMAP, width, height, LR_CREATEDIBSECTION);
     if (bitmap == nullptr) {
-        bitmap = LoadImageA(nullptr, name, IMAGE_BITMAP, width, height, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+        bitmap =
+            LoadImageA(nullptr, name, IMAGE_BITMAP, width, height, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
     }
     return bitmap;
 }
 
 } // namespace
 
-DirectDrawSurface* DDLoadBitmap(DirectDraw* directDraw, const char* name, std::int32_t width, std::int32_t height) {
+DirectDrawSurface* DDLoadBitmap(DirectDraw* directDraw, const char* name, std::int32_t width,
+                                std::int32_t height) {
     BitmapHandle bitmap = LoadBitmapHandle(name, width, height);
     if (bitmap == nullptr) {
         return nullptr;

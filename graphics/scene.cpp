@@ -58,7 +58,8 @@ HResult DrawScene() {
                     }
                     brick.x = 40 * col;
                     brick.y = 40 * row + 100;
-                    if (BlitSprite(brick, sprites[kBrickSlot[type]].surface, &result) == BlitOutcome::EndFrame) {
+                    if (BlitSprite(brick, sprites[kBrickSlot[type]].surface, &result) ==
+                        BlitOutcome::EndFrame) {
                         return result;
                     }
                 }

@@ -28,7 +28,8 @@ platform::HResult CreateDInput(platform::WindowHandle window) {
 
 static platform::DirectInputDevice* CreateInputDevice(platform::WindowHandle window,
                                                       const platform::DeviceGuid& guid,
-                                                      const platform::DataFormat& format, std::uint32_t flags) {
+                                                      const platform::DataFormat& format,
+                                                      std::uint32_t flags) {
     platform::DirectInputDevice* device = nullptr;
     directInput->CreateDeviceEx(guid, &device);
     if (device == nullptr) {
@@ -80,8 +81,9 @@ void PollInput() {
         return;
     }
     LogMessage("Перемещение игрока"_cp1251);
-    UpdateGame(keys[platform::DIK_LEFT] & 0x80, keys[platform::DIK_RIGHT] & 0x80, keys[platform::DIK_UP] & 0x80,
-               keys[platform::DIK_DOWN] & 0x80, keys[platform::DIK_SPACE] & 0x80, keys[platform::DIK_RETURN] & 0x80);
+    UpdateGame(keys[platform::DIK_LEFT] & 0x80, keys[platform::DIK_RIGHT] & 0x80,
+               keys[platform::DIK_UP] & 0x80, keys[platform::DIK_DOWN] & 0x80,
+               keys[platform::DIK_SPACE] & 0x80, keys[platform::DIK_RETURN] & 0x80);
 }
 
 void SetInputActive(int active) {

@@ -9,7 +9,9 @@ AudioEventListener& Listener() {
 }
 } // namespace
 
-void SetAudioEventListener(AudioEventListener listener) { Listener() = std::move(listener); }
+void SetAudioEventListener(AudioEventListener listener) {
+    Listener() = std::move(listener);
+}
 
 void ReportAudioEvent(AudioEventKind kind, int index) {
     if (Listener()) {

@@ -9,7 +9,7 @@ namespace platform {
 
 // A stream mixed in with the effects: the music performance.
 class MusicSource {
-public:
+  public:
     virtual ~MusicSource() = default;
     // Adds `frames` frames of interleaved stereo (L, R) into `mix`, full scale
     // +-1.0. Runs on the audio thread with the output locked.
@@ -29,7 +29,7 @@ void SetMusicSource(MusicSource* source);
 // Holds the output's lock: the audio thread renders nothing while it lives.
 // Keep it for short state changes only.
 class AudioOutputLock {
-public:
+  public:
     AudioOutputLock();
     ~AudioOutputLock();
     AudioOutputLock(const AudioOutputLock&) = delete;

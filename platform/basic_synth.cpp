@@ -16,7 +16,8 @@ constexpr float kVoiceGain = 0.2f;
 
 BasicSynth::BasicSynth(int sampleRate)
     : rate_(sampleRate > 0 ? sampleRate : 44100), attackStep_(1.0f / (0.005f * static_cast<float>(rate_))),
-      decayStep_(1.0f / (0.25f * static_cast<float>(rate_))), releaseStep_(1.0f / (0.12f * static_cast<float>(rate_))) {}
+      decayStep_(1.0f / (0.25f * static_cast<float>(rate_))),
+      releaseStep_(1.0f / (0.12f * static_cast<float>(rate_))) {}
 
 void BasicSynth::NoteOn(int channel, int key, int velocity) {
     channel &= 0x0F;
@@ -29,7 +30,8 @@ void BasicSynth::NoteOn(int channel, int key, int velocity) {
         }
     }
     if (voice == nullptr) {
-        auto free = std::find_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.stage == Stage::Off; });
+        auto free = std::find_if(voices_.begin(), voices_.end(),
+                                 [](const Voice& v) { return v.stage == Stage::Off; });
         voice = free != voices_.end()
                     ? &*free
                     : &*std::min_element(voices_.begin(), voices_.end(),
@@ -61,9 +63,15 @@ void BasicSynth::ControlChange(int channel, int controller, int value) {
     auto& c = channels_[channel & 0x0F];
     const auto v = static_cast<std::uint8_t>(value & 0x7F);
     switch (controller) {
-    case 7: c.volume = v; break;
-    case 10: c.pan = v; break;
-    case 11: c.expression = v; break;
+    case 7:
+        c.volume = v;
+        break;
+    case 10:
+        c.pan = v;
+        break;
+    case 11:
+        c.expression = v;
+        break;
     case 64:
         c.sustain = v >= 64;
         if (!c.sustain) {
@@ -82,7 +90,9 @@ void BasicSynth::ControlChange(int channel, int controller, int value) {
             }
         }
         break;
-    case 121: c = Channel{.program = c.program}; break;
+    case 121:
+        c = Channel{.program = c.program};
+        break;
     case 123: // all notes off
         for (auto& voice : voices_) {
             if (voice.stage != Stage::Off && voice.channel == (channel & 0x0F)) {
@@ -91,13 +101,18 @@ void BasicSynth::ControlChange(int channel, int controller, int value) {
             }
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
-void BasicSynth::ProgramChange(int channel, int program) { channels_[channel & 0x0F].program = static_cast<std::uint8_t>(program & 0x7F); }
+void BasicSynth::ProgramChange(int channel, int program) {
+    channels_[channel & 0x0F].program = static_cast<std::uint8_t>(program & 0x7F);
+}
 
-void BasicSynth::PitchBend(int channel, int value) { channels_[channel & 0x0F].bend = std::clamp(value, 0, 16383); }
+void BasicSynth::PitchBend(int channel, int value) {
+    channels_[channel & 0x0F].bend = std::clamp(value, 0, 16383);
+}
 
 void BasicSynth::AllNotesOff() {
     for (auto& v : voices_) {
@@ -124,7 +139,8 @@ void BasicSynth::Reset() {
 }
 
 int BasicSynth::SoundingVoices() const {
-    return static_cast<int>(std::count_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.stage != Stage::Off; }));
+    return static_cast<int>(
+        std::count_if(voices_.begin(), voices_.end(), [](const Voice& v) { return v.stage != Stage::Off; }));
 }
 
 float BasicSynth::Oscillator(const Voice& voice, double phase) {
@@ -134,10 +150,14 @@ float BasicSynth::Oscillator(const Voice& voice, double phase) {
     }
     const auto p = static_cast<float>(phase);
     switch ((channels_[voice.channel].program / 8) % 4) {
-    case 0: return 4.0f * std::fabs(p - 0.5f) - 1.0f;  // triangle
-    case 1: return p < 0.5f ? 0.6f : -0.6f;            // square
-    case 2: return (2.0f * p - 1.0f) * 0.7f;           // saw
-    default: return std::sin(2.0f * std::numbers::pi_v<float> * p);
+    case 0:
+        return 4.0f * std::fabs(p - 0.5f) - 1.0f; // triangle
+    case 1:
+        return p < 0.5f ? 0.6f : -0.6f; // square
+    case 2:
+        return (2.0f * p - 1.0f) * 0.7f; // saw
+    default:
+        return std::sin(2.0f * std::numbers::pi_v<float> * p);
     }
 }
 
@@ -168,7 +188,8 @@ void BasicSynth::StepEnvelope(Voice& voice) {
         }
         break;
     case Stage::Sustain:
-    case Stage::Off: break;
+    case Stage::Off:
+        break;
     }
 }
 

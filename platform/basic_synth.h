@@ -10,7 +10,7 @@
 namespace platform {
 
 class BasicSynth final : public Synth {
-public:
+  public:
     explicit BasicSynth(int sampleRate);
 
     void NoteOn(int channel, int key, int velocity) override;
@@ -28,7 +28,7 @@ public:
 
     static constexpr int kVoices = 24;
 
-private:
+  private:
     enum class Stage : std::uint8_t { Off, Attack, Decay, Sustain, Release };
 
     struct Voice {

@@ -86,7 +86,7 @@ constexpr std::int32_t kPrefetchRows = 4;
 constexpr std::size_t kPrefetchedRowBytes = 256;
 
 class RowPrefetch {
-public:
+  public:
     RowPrefetch(const std::uint16_t* firstRow, std::ptrdiff_t stride, std::size_t bytes, std::int32_t rows)
         : firstRow_(reinterpret_cast<const char*>(firstRow)), stride_(stride * 2), bytes_(bytes),
           rows_(bytes <= kPrefetchedRowBytes ? rows : 0) {
@@ -101,7 +101,7 @@ public:
         }
     }
 
-private:
+  private:
     void Fetch(std::int32_t y) const {
         const char* p = firstRow_ + y * stride_;
         for (std::size_t i = 0; i < bytes_; i += 64) {
@@ -117,7 +117,8 @@ private:
 };
 
 template <class V>
-[[gnu::always_inline]] inline void CopyRectWith(const PixelPlane& dest, const PixelPlane& source, const BlitPlan& plan) {
+[[gnu::always_inline]] inline void CopyRectWith(const PixelPlane& dest, const PixelPlane& source,
+                                                const BlitPlan& plan) {
     const std::size_t n = static_cast<std::size_t>(plan.width) * sizeof(std::uint16_t);
     auto* to = reinterpret_cast<unsigned char*>(dest.Row(plan.destY) + plan.destX);
     auto* from = reinterpret_cast<const unsigned char*>(source.Row(plan.sourceY) + plan.sourceX);
@@ -133,8 +134,8 @@ template <class V>
 }
 
 template <class V>
-[[gnu::always_inline]] inline void CopyKeyedWith(const PixelPlane& dest, const PixelPlane& source, const OpaqueRuns& runs,
-                                                 const BlitPlan& plan) {
+[[gnu::always_inline]] inline void CopyKeyedWith(const PixelPlane& dest, const PixelPlane& source,
+                                                 const OpaqueRuns& runs, const BlitPlan& plan) {
     const std::int32_t first = plan.sourceX;
     const std::int32_t last = plan.sourceX + plan.width;
     const std::int32_t shift = plan.destX - plan.sourceX;
@@ -148,13 +149,15 @@ template <class V>
         // Strips of frames hold many runs per row; start at the first that reaches the window.
         auto run = row.begin();
         if (row.size() > 4) {
-            run = std::partition_point(row.begin(), row.end(), [first](const OpaqueRun& r) { return r.end <= first; });
+            run = std::partition_point(row.begin(), row.end(),
+                                       [first](const OpaqueRun& r) { return r.end <= first; });
         }
         for (; run != row.end() && run->begin < last; ++run) {
             const std::int32_t b = std::max(run->begin, first);
             const std::int32_t e = std::min(run->end, last);
             if (e > b) {
-                CopyRow<V>(reinterpret_cast<unsigned char*>(to + b), reinterpret_cast<const unsigned char*>(from + b),
+                CopyRow<V>(reinterpret_cast<unsigned char*>(to + b),
+                           reinterpret_cast<const unsigned char*>(from + b),
                            static_cast<std::size_t>(e - b) * sizeof(std::uint16_t));
             }
         }
@@ -165,7 +168,8 @@ void CopyRectPlain(const PixelPlane& dest, const PixelPlane& source, const BlitP
     CopyRectWith<Bytes16>(dest, source, plan);
 }
 
-void CopyKeyedPlain(const PixelPlane& dest, const PixelPlane& source, const OpaqueRuns& runs, const BlitPlan& plan) {
+void CopyKeyedPlain(const PixelPlane& dest, const PixelPlane& source, const OpaqueRuns& runs,
+                    const BlitPlan& plan) {
     CopyKeyedWith<Bytes16>(dest, source, runs, plan);
 }
 
@@ -199,7 +203,8 @@ void AllowWideMoves(bool allowed) {
 #endif
 }
 
-void CopyKeyed(const PixelPlane& dest, const PixelPlane& source, const OpaqueRuns& runs, const BlitPlan& plan) {
+void CopyKeyed(const PixelPlane& dest, const PixelPlane& source, const OpaqueRuns& runs,
+               const BlitPlan& plan) {
     if (runs.FullyOpaque()) {
         CopyOpaque(dest, source, plan);
         return;
@@ -295,7 +300,8 @@ void CopyOpaque(const PixelPlane& dest, const PixelPlane& source, const BlitPlan
     CopyRectPlain(dest, source, plan);
 }
 
-void CopyKeyedSelect(const PixelPlane& dest, const PixelPlane& source, std::uint16_t key, const BlitPlan& plan) {
+void CopyKeyedSelect(const PixelPlane& dest, const PixelPlane& source, std::uint16_t key,
+                     const BlitPlan& plan) {
     for (std::int32_t y = 0; y < plan.height; ++y) {
         const std::uint16_t* __restrict from = source.Row(plan.sourceY + y) + plan.sourceX;
         std::uint16_t* __restrict to = dest.Row(plan.destY + y) + plan.destX;

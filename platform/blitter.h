@@ -28,15 +28,17 @@ struct OpaqueRun {
 };
 
 class OpaqueRuns {
-public:
+  public:
     // With no key (or a key no 16-bit pixel can hold) every row is one run.
     void Build(const PixelPlane& picture, std::optional<std::uint32_t> key);
     std::span<const OpaqueRun> Row(std::int32_t y) const;
     // No pixel holds the key: a keyed copy is a plain one.
     bool FullyOpaque() const { return fullyOpaque_; }
-    std::int32_t Height() const { return static_cast<std::int32_t>(rowStart_.empty() ? 0 : rowStart_.size() - 1); }
+    std::int32_t Height() const {
+        return static_cast<std::int32_t>(rowStart_.empty() ? 0 : rowStart_.size() - 1);
+    }
 
-private:
+  private:
     std::vector<OpaqueRun> runs_;
     std::vector<std::uint32_t> rowStart_;
     bool fullyOpaque_ = false;
@@ -67,9 +69,11 @@ void AllowWideMoves(bool allowed);
 // Source and destination memory must not overlap.
 void CopyOpaque(const PixelPlane& dest, const PixelPlane& source, const BlitPlan& plan);
 // `runs` must have been built from `source` as it is now.
-void CopyKeyed(const PixelPlane& dest, const PixelPlane& source, const OpaqueRuns& runs, const BlitPlan& plan);
+void CopyKeyed(const PixelPlane& dest, const PixelPlane& source, const OpaqueRuns& runs,
+               const BlitPlan& plan);
 // The same result by comparing every pixel with the key (branch-free, vectorised);
 // for pictures that change between blits.
-void CopyKeyedSelect(const PixelPlane& dest, const PixelPlane& source, std::uint16_t key, const BlitPlan& plan);
+void CopyKeyedSelect(const PixelPlane& dest, const PixelPlane& source, std::uint16_t key,
+                     const BlitPlan& plan);
 
 } // namespace platform

@@ -8,7 +8,7 @@
 namespace platform {
 
 class ClockSource {
-public:
+  public:
     virtual ~ClockSource() = default;
     virtual std::int64_t PerformanceFrequency() = 0; // counts per second; 0 = no counter
     virtual std::int64_t PerformanceCounter() = 0;
@@ -20,7 +20,7 @@ public:
 // The machine's own clocks: CLOCK_MONOTONIC for the counter, CLOCK_BOOTTIME for
 // the two millisecond timers, time() for the calendar.
 class RealClock final : public ClockSource {
-public:
+  public:
     std::int64_t PerformanceFrequency() override;
     std::int64_t PerformanceCounter() override;
     std::uint32_t MultimediaMilliseconds() override;
@@ -30,7 +30,7 @@ public:
 
 // A clock that moves only when told to. All four readings advance together.
 class VirtualClock final : public ClockSource {
-public:
+  public:
     std::int64_t PerformanceFrequency() override { return frequency_; }
     std::int64_t PerformanceCounter() override;
     std::uint32_t MultimediaMilliseconds() override;
@@ -51,7 +51,7 @@ public:
     // The calendar reads `seconds` now and grows with the virtual time from here.
     void SetCalendar(std::int64_t seconds);
 
-private:
+  private:
     std::int64_t frequency_ = 10'000'000;
     std::int64_t counterStart_ = 0;
     std::uint32_t multimediaStart_ = 0;

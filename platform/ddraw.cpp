@@ -19,9 +19,13 @@ std::vector<std::unique_ptr<DirectDraw>>& LiveObjects() {
 
 // Rows start on 8-byte boundaries, so even a one-pixel surface holds a whole
 // 32-bit word at the start of its memory.
-std::int32_t StrideFor(std::int32_t width) { return (width + 3) & ~3; }
+std::int32_t StrideFor(std::int32_t width) {
+    return (width + 3) & ~3;
+}
 
-PixelFormat Rgb565Format() { return PixelFormat{16, 0xF800u, 0x07E0u, 0x001Fu}; }
+PixelFormat Rgb565Format() {
+    return PixelFormat{16, 0xF800u, 0x07E0u, 0x001Fu};
+}
 
 // An injected loss takes every surface's memory, as a real one would.
 std::optional<HResult> Injected(const char* operation, HResult usual) {
@@ -57,11 +61,17 @@ DirectDrawSurface::DirectDrawSurface(DirectDraw& owner, Kind kind, std::int32_t 
     : owner_(owner), kind_(kind), width_(width), height_(height), stride_(StrideFor(width)),
       pixels_(static_cast<std::size_t>(stride_) * height, 0) {}
 
-DirectDrawSurface::~DirectDrawSurface() { DestroySurfaceContext(context_); }
+DirectDrawSurface::~DirectDrawSurface() {
+    DestroySurfaceContext(context_);
+}
 
-PixelPlane DirectDrawSurface::Plane() { return PixelPlane{pixels_.data(), width_, height_, stride_}; }
+PixelPlane DirectDrawSurface::Plane() {
+    return PixelPlane{pixels_.data(), width_, height_, stride_};
+}
 
-HResult DirectDrawSurface::Busy() const { return (locked_ || context_ != nullptr) ? DDERR_SURFACEBUSY : DD_OK; }
+HResult DirectDrawSurface::Busy() const {
+    return (locked_ || context_ != nullptr) ? DDERR_SURFACEBUSY : DD_OK;
+}
 
 const OpaqueRuns& DirectDrawSurface::Runs() {
     if (runsVersion_ != contentVersion_ || runsKey_ != key_) {
@@ -159,7 +169,9 @@ HResult DirectDrawSurface::Restore() {
     return DD_OK;
 }
 
-HResult DirectDrawSurface::IsLost() const { return lost_ ? DDERR_SURFACELOST : DD_OK; }
+HResult DirectDrawSurface::IsLost() const {
+    return lost_ ? DDERR_SURFACELOST : DD_OK;
+}
 
 HResult DirectDrawSurface::GetSurfaceDesc(SurfaceDesc* desc) const {
     if (auto code = InjectedFailure("GetSurfaceDesc", DDERR_INVALIDPARAMS)) {
@@ -205,8 +217,8 @@ HResult DirectDrawSurface::Lock(const Rect* rect, SurfaceDesc* desc, std::uint32
     }
     const Rect whole{0, 0, width_, height_};
     const Rect& area = rect ? *rect : whole;
-    if (area.left < 0 || area.top < 0 || area.right > width_ || area.bottom > height_ || area.left >= area.right ||
-        area.top >= area.bottom) {
+    if (area.left < 0 || area.top < 0 || area.right > width_ || area.bottom > height_ ||
+        area.left >= area.right || area.top >= area.bottom) {
         return DDERR_INVALIDRECT;
     }
     GetSurfaceDesc(desc);
@@ -333,8 +345,8 @@ HResult DirectDraw::SetDisplayMode(std::int32_t width, std::int32_t height, std:
     if (!exclusive_) {
         return DDERR_NOEXCLUSIVEMODE;
     }
-    if (width != kDisplayWidth || height != kDisplayHeight || bitsPerPixel != kDisplayBits || refreshRate != 0 ||
-        flags != 0) {
+    if (width != kDisplayWidth || height != kDisplayHeight || bitsPerPixel != kDisplayBits ||
+        refreshRate != 0 || flags != 0) {
         return DDERR_INVALIDMODE;
     }
     if (!outputOpen_) {
@@ -360,7 +372,8 @@ HResult DirectDraw::CreateSurface(const SurfaceDesc& desc, DirectDrawSurface** s
         if (caps & DDSCAPS_PRIMARYSURFACE) {
             const std::uint32_t chain = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
             if (caps != chain || (desc.flags & (DDSD_WIDTH | DDSD_HEIGHT)) != 0 ||
-                (desc.flags & DDSD_BACKBUFFERCOUNT) == 0 || desc.backBufferCount != 1 || primary_ != nullptr) {
+                (desc.flags & DDSD_BACKBUFFERCOUNT) == 0 || desc.backBufferCount != 1 ||
+                primary_ != nullptr) {
                 return DDERR_INVALIDPARAMS;
             }
             if (!exclusive_) {
@@ -369,8 +382,8 @@ HResult DirectDraw::CreateSurface(const SurfaceDesc& desc, DirectDrawSurface** s
             if (!modeSet_) {
                 return DDERR_INVALIDMODE;
             }
-            auto front = std::make_unique<DirectDrawSurface>(*this, DirectDrawSurface::Kind::Primary, kDisplayWidth,
-                                                             kDisplayHeight);
+            auto front = std::make_unique<DirectDrawSurface>(*this, DirectDrawSurface::Kind::Primary,
+                                                             kDisplayWidth, kDisplayHeight);
             auto back = std::make_unique<DirectDrawSurface>(*this, DirectDrawSurface::Kind::BackBuffer,
                                                             kDisplayWidth, kDisplayHeight);
             surfaces_.reserve(surfaces_.size() + 2);
@@ -382,13 +395,13 @@ HResult DirectDraw::CreateSurface(const SurfaceDesc& desc, DirectDrawSurface** s
             *surface = primary_;
             return DD_OK;
         }
-        if ((caps & ~DDSCAPS_OFFSCREENPLAIN) != 0 || (desc.flags & (DDSD_WIDTH | DDSD_HEIGHT)) !=
-                                                         (DDSD_WIDTH | DDSD_HEIGHT) ||
-            desc.width <= 0 || desc.height <= 0 || desc.width > kMaxSurfaceSide || desc.height > kMaxSurfaceSide) {
+        if ((caps & ~DDSCAPS_OFFSCREENPLAIN) != 0 ||
+            (desc.flags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT) || desc.width <= 0 ||
+            desc.height <= 0 || desc.width > kMaxSurfaceSide || desc.height > kMaxSurfaceSide) {
             return DDERR_INVALIDPARAMS;
         }
-        surfaces_.push_back(
-            std::make_unique<DirectDrawSurface>(*this, DirectDrawSurface::Kind::OffScreen, desc.width, desc.height));
+        surfaces_.push_back(std::make_unique<DirectDrawSurface>(*this, DirectDrawSurface::Kind::OffScreen,
+                                                                desc.width, desc.height));
         *surface = surfaces_.back().get();
         return DD_OK;
     } catch (const std::bad_alloc&) {
@@ -468,6 +481,8 @@ void LoseAllSurfaces() {
     }
 }
 
-int LiveDirectDrawObjects() { return static_cast<int>(LiveObjects().size()); }
+int LiveDirectDrawObjects() {
+    return static_cast<int>(LiveObjects().size());
+}
 
 } // namespace platform

@@ -78,7 +78,7 @@ struct ColorKey {
 };
 
 class DirectDrawClipper {
-public:
+  public:
     explicit DirectDrawClipper(DirectDraw& owner) : owner_(owner) {}
     DirectDrawClipper(const DirectDrawClipper&) = delete;
     DirectDrawClipper& operator=(const DirectDrawClipper&) = delete;
@@ -89,14 +89,14 @@ public:
 
     WindowHandle Window() const { return window_; }
 
-private:
+  private:
     DirectDraw& owner_;
     WindowHandle window_ = nullptr;
     std::uint32_t references_ = 1;
 };
 
 class DirectDrawSurface {
-public:
+  public:
     enum class Kind { Primary, BackBuffer, OffScreen };
 
     DirectDrawSurface(DirectDraw& owner, Kind kind, std::int32_t width, std::int32_t height);
@@ -132,7 +132,7 @@ public:
     DirectDrawClipper* Clipper() const { return clipper_; }
     DirectDrawSurface* BackBuffer() const { return backBuffer_; }
 
-private:
+  private:
     friend class DirectDraw;
     void Lose();
     void ContentChanged() { ++contentVersion_; }
@@ -159,7 +159,7 @@ private:
 };
 
 class DirectDraw {
-public:
+  public:
     DirectDraw();
     ~DirectDraw();
     DirectDraw(const DirectDraw&) = delete;
@@ -178,7 +178,7 @@ public:
     void LoseSurfaces();
     int SurfaceCount() const { return static_cast<int>(surfaces_.size()); }
 
-private:
+  private:
     friend class DirectDrawSurface;
     friend class DirectDrawClipper;
     void Destroy(DirectDrawSurface* surface);

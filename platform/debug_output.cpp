@@ -26,6 +26,8 @@ void OutputDebugStringA(const char* text) {
     }
 }
 
-void SetDebugOutputSink(std::function<void(std::string_view)> sink) { Sink() = std::move(sink); }
+void SetDebugOutputSink(std::function<void(std::string_view)> sink) {
+    Sink() = std::move(sink);
+}
 
 } // namespace platform

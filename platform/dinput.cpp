@@ -8,15 +8,19 @@ namespace platform {
 
 namespace {
 class NoKeys final : public InputBackend {
-public:
+  public:
     void ReadKeyboard(KeyboardState& keys) override { keys.fill(0); }
 };
 NoKeys noKeys;
 InputBackend* inputBackend = nullptr;
-InputBackend& Backend() { return inputBackend ? *inputBackend : noKeys; }
+InputBackend& Backend() {
+    return inputBackend ? *inputBackend : noKeys;
+}
 } // namespace
 
-void SetInputBackend(InputBackend* backend) { inputBackend = backend; }
+void SetInputBackend(InputBackend* backend) {
+    inputBackend = backend;
+}
 
 HResult DirectInputCreateEx(InstanceHandle, std::uint32_t version, DirectInput** object) {
     if (object == nullptr) {

@@ -58,7 +58,7 @@ inline constexpr DataFormat c_dfDIMouse{DeviceKind::Mouse, 16};
 
 // Where key states and mouse capture come from.
 class InputBackend {
-public:
+  public:
     virtual ~InputBackend() = default;
     // Sets bit 7 of the byte of every key held down.
     virtual void ReadKeyboard(KeyboardState& keys) = 0;
@@ -70,7 +70,7 @@ public:
 void SetInputBackend(InputBackend* backend);
 
 class DirectInputDevice {
-public:
+  public:
     HResult SetDataFormat(const DataFormat& format);
     HResult SetCooperativeLevel(WindowHandle window, std::uint32_t flags);
     HResult Acquire();
@@ -81,7 +81,7 @@ public:
 
     bool Acquired() const { return acquired_; }
 
-private:
+  private:
     friend class DirectInput;
     explicit DirectInputDevice(DeviceKind kind) : kind_(kind) {}
     bool LostSinceAcquire() const;
@@ -96,11 +96,11 @@ private:
 };
 
 class DirectInput {
-public:
+  public:
     HResult CreateDeviceEx(const DeviceGuid& guid, DirectInputDevice** device);
     std::uint32_t Release();
 
-private:
+  private:
     friend HResult DirectInputCreateEx(InstanceHandle, std::uint32_t, DirectInput**);
     DirectInput() = default;
 };

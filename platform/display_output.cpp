@@ -4,7 +4,7 @@ namespace platform {
 
 namespace {
 class NoDisplay final : public DisplayOutput {
-public:
+  public:
     HResult Open(std::int32_t, std::int32_t) override { return DD_OK; }
     void Present(const Frame&) override {}
     void Close() override {}
@@ -13,8 +13,12 @@ NoDisplay noDisplay;
 DisplayOutput* output = nullptr;
 } // namespace
 
-void SetDisplayOutput(DisplayOutput* o) { output = o; }
+void SetDisplayOutput(DisplayOutput* o) {
+    output = o;
+}
 
-DisplayOutput& CurrentDisplayOutput() { return output ? *output : static_cast<DisplayOutput&>(noDisplay); }
+DisplayOutput& CurrentDisplayOutput() {
+    return output ? *output : static_cast<DisplayOutput&>(noDisplay);
+}
 
 } // namespace platform

@@ -16,7 +16,7 @@ struct Frame {
 };
 
 class DisplayOutput {
-public:
+  public:
     virtual ~DisplayOutput() = default;
     // The display mode was set; DD_OK or the failure SetDisplayMode reports.
     virtual HResult Open(std::int32_t width, std::int32_t height) = 0;

@@ -96,8 +96,8 @@ HResult CheckCreate(const Guid& classId, void* outer, std::uint32_t context, con
 
 HResult CoCreateInstance(const Guid& classId, void* outer, std::uint32_t context, const Guid& interfaceId,
                          IDirectMusicLoader** out) {
-    const HResult result =
-        CheckCreate(classId, outer, context, interfaceId, CLSID_DirectMusicLoader, IID_IDirectMusicLoader, out);
+    const HResult result = CheckCreate(classId, outer, context, interfaceId, CLSID_DirectMusicLoader,
+                                       IID_IDirectMusicLoader, out);
     if (out != nullptr) {
         *out = Succeeded(result) ? new IDirectMusicLoader() : nullptr;
     }
@@ -121,7 +121,9 @@ IDirectMusicSegment::IDirectMusicSegment(std::shared_ptr<const Sequence> sequenc
     ++State().counts.segments;
 }
 
-IDirectMusicSegment::~IDirectMusicSegment() { --State().counts.segments; }
+IDirectMusicSegment::~IDirectMusicSegment() {
+    --State().counts.segments;
+}
 
 HResult IDirectMusicSegment::SetRepeats(std::uint32_t repeats) {
     if (auto failure = InjectedFailure("SetRepeats", E_FAIL)) {
@@ -131,13 +133,19 @@ HResult IDirectMusicSegment::SetRepeats(std::uint32_t repeats) {
     return S_OK;
 }
 
-void IDirectMusicSegment::Release() { delete this; }
+void IDirectMusicSegment::Release() {
+    delete this;
+}
 
 // ---- loader
 
-IDirectMusicLoader::IDirectMusicLoader() { ++State().counts.loaders; }
+IDirectMusicLoader::IDirectMusicLoader() {
+    ++State().counts.loaders;
+}
 
-IDirectMusicLoader::~IDirectMusicLoader() { --State().counts.loaders; }
+IDirectMusicLoader::~IDirectMusicLoader() {
+    --State().counts.loaders;
+}
 
 HResult IDirectMusicLoader::SetSearchDirectory(const Guid& classId, const wchar_t* path, bool /*clear*/) {
     if (auto failure = InjectedFailure("SetSearchDirectory", E_FAIL)) {
@@ -170,7 +178,8 @@ HResult IDirectMusicLoader::GetObject(const DMUS_OBJECTDESC* description, const 
     if (description == nullptr || (description->validData & DMUS_OBJ_FILENAME) == 0) {
         return E_INVALIDARG;
     }
-    if ((description->validData & DMUS_OBJ_CLASS) != 0 && description->guidClass != CLSID_DirectMusicSegment) {
+    if ((description->validData & DMUS_OBJ_CLASS) != 0 &&
+        description->guidClass != CLSID_DirectMusicSegment) {
         return E_NOINTERFACE;
     }
     if (interfaceId != IID_IDirectMusicSegment) {
@@ -198,11 +207,15 @@ HResult IDirectMusicLoader::GetObject(const DMUS_OBJECTDESC* description, const 
     return S_OK;
 }
 
-void IDirectMusicLoader::Release() { delete this; }
+void IDirectMusicLoader::Release() {
+    delete this;
+}
 
 // ---- performance
 
-IDirectMusicPerformance::IDirectMusicPerformance() { ++State().counts.performances; }
+IDirectMusicPerformance::IDirectMusicPerformance() {
+    ++State().counts.performances;
+}
 
 IDirectMusicPerformance::~IDirectMusicPerformance() {
     CloseDown();
@@ -306,8 +319,8 @@ HResult IDirectMusicPerformance::PlaySegment(IDirectMusicSegment* segment, std::
     return S_OK;
 }
 
-HResult IDirectMusicPerformance::Stop(IDirectMusicSegment* segment, void* /*segmentState*/, std::int64_t /*time*/,
-                                      std::uint32_t /*flags*/) {
+HResult IDirectMusicPerformance::Stop(IDirectMusicSegment* segment, void* /*segmentState*/,
+                                      std::int64_t /*time*/, std::uint32_t /*flags*/) {
     if (!initialised_) {
         return S_OK;
     }
@@ -346,7 +359,9 @@ HResult IDirectMusicPerformance::CloseDown() {
     return S_OK;
 }
 
-void IDirectMusicPerformance::Release() { delete this; }
+void IDirectMusicPerformance::Release() {
+    delete this;
+}
 
 void IDirectMusicPerformance::RenderMusic(float* mix, int frames, int /*sampleRate*/) {
     if (!audible_ || !synth_) {
@@ -374,9 +389,13 @@ float IDirectMusicPerformance::MasterGain() const {
     return gain_;
 }
 
-double IDirectMusicPerformance::TempoFactor() const { return tempoFactor_; }
+double IDirectMusicPerformance::TempoFactor() const {
+    return tempoFactor_;
+}
 
-MusicObjectCounts LiveMusicObjects() { return State().counts; }
+MusicObjectCounts LiveMusicObjects() {
+    return State().counts;
+}
 
 void ResetMusicObjectCounts() {
     auto& state = State();

@@ -26,7 +26,9 @@ struct Guid {
 };
 
 namespace detail {
-constexpr Guid MusicGuid(std::uint16_t kind, std::uint8_t n) { return Guid{0x56324D55u, 0x4D55, kind, {0x56, 0x32, 0, 0, 0, 0, 0, n}}; }
+constexpr Guid MusicGuid(std::uint16_t kind, std::uint8_t n) {
+    return Guid{0x56324D55u, 0x4D55, kind, {0x56, 0x32, 0, 0, 0, 0, 0, n}};
+}
 } // namespace detail
 
 // Classes the music services make.
@@ -79,7 +81,7 @@ HResult CoCreateInstance(const Guid& classId, void* outer, std::uint32_t context
 
 // A song loaded from a standard MIDI file.
 class IDirectMusicSegment {
-public:
+  public:
     // How many more times the song plays after its first pass; 0xFFFFFFFF:
     // without end.
     HResult SetRepeats(std::uint32_t repeats);
@@ -91,7 +93,7 @@ public:
     int Index() const { return index_; }
     const std::shared_ptr<const Sequence>& Song() const { return sequence_; }
 
-private:
+  private:
     friend class IDirectMusicLoader;
     IDirectMusicSegment(std::shared_ptr<const Sequence> sequence, int index);
     ~IDirectMusicSegment();
@@ -102,7 +104,7 @@ private:
 };
 
 class IDirectMusicLoader {
-public:
+  public:
     // `path` holds one byte per wide character (a character above 255 cannot be
     // a byte of a path and is refused). `clear` would drop a cache this loader
     // does not keep.
@@ -113,7 +115,7 @@ public:
 
     const std::string& SearchDirectory() const { return searchDirectory_; }
 
-private:
+  private:
     friend HResult CoCreateInstance(const Guid&, void*, std::uint32_t, const Guid&, IDirectMusicLoader**);
     IDirectMusicLoader();
     ~IDirectMusicLoader();
@@ -125,7 +127,7 @@ private:
 // output renders: there is no beat grid to wait for, as everything stops
 // before a song starts.
 class IDirectMusicPerformance final : public MusicSource {
-public:
+  public:
     // Opens the shared audio output and makes the synthesiser; fails when no
     // output opens or no synthesiser can be made. Only null arguments are
     // accepted: the performance makes its own synthesiser and output.
@@ -138,7 +140,8 @@ public:
     HResult AddPort(void* port);
     // Starts `segment` from its beginning, replacing what plays. Flags and
     // start time do not delay it; no segment state is handed out.
-    HResult PlaySegment(IDirectMusicSegment* segment, std::uint32_t flags, std::int64_t startTime, void** segmentState);
+    HResult PlaySegment(IDirectMusicSegment* segment, std::uint32_t flags, std::int64_t startTime,
+                        void** segmentState);
     // A null segment stops everything; otherwise only that segment if it plays.
     // Every sounding note is cut before the next buffer is rendered.
     HResult Stop(IDirectMusicSegment* segment, void* segmentState, std::int64_t time, std::uint32_t flags);
@@ -152,8 +155,9 @@ public:
     float MasterGain() const;
     double TempoFactor() const;
 
-private:
-    friend HResult CoCreateInstance(const Guid&, void*, std::uint32_t, const Guid&, IDirectMusicPerformance**);
+  private:
+    friend HResult CoCreateInstance(const Guid&, void*, std::uint32_t, const Guid&,
+                                    IDirectMusicPerformance**);
     IDirectMusicPerformance();
     ~IDirectMusicPerformance() override;
 

@@ -45,6 +45,8 @@ std::optional<HResult> InjectedFailure(std::string_view operation, HResult usual
     return result;
 }
 
-void ClearInjectedFailures() { Table().clear(); }
+void ClearInjectedFailures() {
+    Table().clear();
+}
 
 } // namespace platform

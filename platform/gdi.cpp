@@ -54,8 +54,12 @@ void ForgetContext(DeviceContext context) {
     std::erase_if(list, [context](const auto& c) { return c.get() == context; });
 }
 
-std::int32_t ContextWidth(const GdiContext& c) { return c.onSurface ? c.surface.width : c.selected->width; }
-std::int32_t ContextHeight(const GdiContext& c) { return c.onSurface ? c.surface.height : c.selected->height; }
+std::int32_t ContextWidth(const GdiContext& c) {
+    return c.onSurface ? c.surface.width : c.selected->width;
+}
+std::int32_t ContextHeight(const GdiContext& c) {
+    return c.onSurface ? c.surface.height : c.selected->height;
+}
 
 ColorRef ReadPixel(const GdiContext& c, std::int32_t x, std::int32_t y) {
     if (c.onSurface) {
@@ -161,8 +165,8 @@ DeviceContext CreateCompatibleDC(DeviceContext) {
 }
 
 BitmapHandle SelectObject(DeviceContext context, BitmapHandle bitmap) {
-    if (InjectedFailure("SelectObject", E_FAIL) || context == nullptr || bitmap == nullptr || !Known(context) ||
-        context->onSurface || !Known(bitmap)) {
+    if (InjectedFailure("SelectObject", E_FAIL) || context == nullptr || bitmap == nullptr ||
+        !Known(context) || context->onSurface || !Known(bitmap)) {
         return nullptr;
     }
     BitmapHandle previous = context->selected;
@@ -185,13 +189,15 @@ bool StretchBlt(DeviceContext dest, std::int32_t x, std::int32_t y, std::int32_t
                 DeviceContext source, std::int32_t sourceX, std::int32_t sourceY, std::int32_t sourceWidth,
                 std::int32_t sourceHeight, std::uint32_t rop) {
     if (InjectedFailure("StretchBlt", E_FAIL) || dest == nullptr || source == nullptr || rop != SRCCOPY ||
-        !Known(dest) || !Known(source) || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0) {
+        !Known(dest) || !Known(source) || width <= 0 || height <= 0 || sourceWidth <= 0 ||
+        sourceHeight <= 0) {
         return false;
     }
     const std::int32_t x0 = std::max(x, 0);
     const std::int32_t y0 = std::max(y, 0);
     const std::int64_t x1 = std::min<std::int64_t>(static_cast<std::int64_t>(x) + width, ContextWidth(*dest));
-    const std::int64_t y1 = std::min<std::int64_t>(static_cast<std::int64_t>(y) + height, ContextHeight(*dest));
+    const std::int64_t y1 =
+        std::min<std::int64_t>(static_cast<std::int64_t>(y) + height, ContextHeight(*dest));
     for (std::int64_t dy = y0; dy < y1; ++dy) {
         const std::int64_t sy = sourceY + (dy - y) * sourceHeight / height;
         if (sy < 0 || sy >= ContextHeight(*source)) {
@@ -210,15 +216,16 @@ bool StretchBlt(DeviceContext dest, std::int32_t x, std::int32_t y, std::int32_t
 }
 
 ColorRef GetPixel(DeviceContext context, std::int32_t x, std::int32_t y) {
-    if (InjectedFailure("GetPixel", E_FAIL) || context == nullptr || !Known(context) || !Inside(*context, x, y)) {
+    if (InjectedFailure("GetPixel", E_FAIL) || context == nullptr || !Known(context) ||
+        !Inside(*context, x, y)) {
         return CLR_INVALID;
     }
     return ReadPixel(*context, x, y);
 }
 
 ColorRef SetPixel(DeviceContext context, std::int32_t x, std::int32_t y, ColorRef color) {
-    if (InjectedFailure("SetPixel", E_FAIL) || context == nullptr || !Known(context) || !Inside(*context, x, y) ||
-        color == CLR_INVALID) {
+    if (InjectedFailure("SetPixel", E_FAIL) || context == nullptr || !Known(context) ||
+        !Inside(*context, x, y) || color == CLR_INVALID) {
         return CLR_INVALID;
     }
     WritePixel(*context, x, y, color & 0x00FFFFFFu);
@@ -238,6 +245,8 @@ void DestroySurfaceContext(DeviceContext context) {
     }
 }
 
-int LiveGdiObjects() { return static_cast<int>(Objects().bitmaps.size() + Objects().contexts.size()); }
+int LiveGdiObjects() {
+    return static_cast<int>(Objects().bitmaps.size() + Objects().contexts.size());
+}
 
 } // namespace platform

@@ -9,7 +9,7 @@ namespace platform {
 
 namespace {
 class StandardErrorBox final : public MessageBoxBackend {
-public:
+  public:
     int Show(WindowHandle, const char* text, const char* title, std::uint32_t) override {
         std::fprintf(stderr, "%s: %s\n", Cp1251ToUtf8(title ? title : "").c_str(),
                      Cp1251ToUtf8(text ? text : "").c_str());
@@ -20,10 +20,13 @@ StandardErrorBox standardErrorBox;
 MessageBoxBackend* boxes = nullptr;
 } // namespace
 
-void SetMessageBoxBackend(MessageBoxBackend* backend) { boxes = backend; }
+void SetMessageBoxBackend(MessageBoxBackend* backend) {
+    boxes = backend;
+}
 
 int MessageBoxA(WindowHandle owner, const char* text, const char* title, std::uint32_t style) {
-    return (boxes ? *boxes : static_cast<MessageBoxBackend&>(standardErrorBox)).Show(owner, text, title, style);
+    return (boxes ? *boxes : static_cast<MessageBoxBackend&>(standardErrorBox))
+        .Show(owner, text, title, style);
 }
 
 } // namespace platform

@@ -11,7 +11,7 @@ inline constexpr std::uint32_t MB_OK = 0x0;
 inline constexpr int IDOK = 1;
 
 class MessageBoxBackend {
-public:
+  public:
     virtual ~MessageBoxBackend() = default;
     // Title and text are Windows-1251 bytes, as the game passes them.
     virtual int Show(WindowHandle owner, const char* text, const char* title, std::uint32_t style) = 0;

@@ -14,7 +14,7 @@ constexpr std::uint32_t kDefaultTempo = 500000; // 120 beats a minute
 constexpr std::uint32_t kTimeCodeTempo = 1000000;
 
 class Reader {
-public:
+  public:
     explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
     bool AtEnd() const { return pos_ >= bytes_.size(); }
@@ -72,7 +72,7 @@ public:
         return part;
     }
 
-private:
+  private:
     std::span<const std::uint8_t> bytes_;
     std::size_t pos_ = 0;
 };
@@ -114,7 +114,8 @@ bool ParseTrack(std::span<const std::uint8_t> data, bool timeCode, MidiSong& son
                 return true;
             }
             if (type == 0x51 && length == 3 && !timeCode) {
-                const std::uint32_t tempo = (std::uint32_t{body[0]} << 16) | (std::uint32_t{body[1]} << 8) | body[2];
+                const std::uint32_t tempo =
+                    (std::uint32_t{body[0]} << 16) | (std::uint32_t{body[1]} << 8) | body[2];
                 // A zero tempo would put the rest of the song at one instant.
                 if (tempo != 0) {
                     song.tempos.push_back(MidiTempo{now, tempo});
@@ -160,8 +161,8 @@ std::optional<MidiSong> ParseMidiFile(std::span<const std::uint8_t> bytes) {
     Reader in(bytes);
     std::uint32_t id = 0;
     std::uint32_t headerLength = 0;
-    if (!in.BigEndian(4, id) || id != 0x4D546864u /* MThd */ || !in.BigEndian(4, headerLength) || headerLength < 6 ||
-        in.Left() < headerLength) {
+    if (!in.BigEndian(4, id) || id != 0x4D546864u /* MThd */ || !in.BigEndian(4, headerLength) ||
+        headerLength < 6 || in.Left() < headerLength) {
         return std::nullopt;
     }
     std::uint32_t format = 0;

@@ -52,6 +52,8 @@ constexpr ColorRef XrgbToColorRef(std::uint32_t p) {
     return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16);
 }
 
-constexpr std::uint32_t ColorRefToXrgb(ColorRef c) { return XrgbToColorRef(c); }
+constexpr std::uint32_t ColorRefToXrgb(ColorRef c) {
+    return XrgbToColorRef(c);
+}
 
 } // namespace platform

@@ -11,7 +11,8 @@ struct Rect {
     std::int32_t bottom = 0;
 };
 
-inline bool SetRect(Rect* rect, std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom) {
+inline bool SetRect(Rect* rect, std::int32_t left, std::int32_t top, std::int32_t right,
+                    std::int32_t bottom) {
     if (rect == nullptr) {
         return false;
     }

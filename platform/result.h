@@ -28,8 +28,12 @@ inline constexpr HResult DSERR_GENERIC = E_FAIL;
 inline constexpr HResult DSERR_BADFORMAT = static_cast<HResult>(0x88780064u);
 inline constexpr HResult DSERR_INVALIDPARAM = E_INVALIDARG;
 
-constexpr bool Failed(HResult r) { return r < 0; }
-constexpr bool Succeeded(HResult r) { return r >= 0; }
+constexpr bool Failed(HResult r) {
+    return r < 0;
+}
+constexpr bool Succeeded(HResult r) {
+    return r >= 0;
+}
 
 // Looks a code up by its name ("DDERR_SURFACELOST"), for scripts and test tables.
 bool ResultFromName(const char* name, HResult* out);

@@ -9,19 +9,20 @@ namespace {
 
 // Microseconds from tick 0 to `tick` along the tempo map, walked forward.
 class TempoClock {
-public:
+  public:
     TempoClock(const MidiSong& song) : song_(song) {}
 
     std::uint64_t Micros(std::uint32_t tick) {
         while (index_ + 1 < song_.tempos.size() && song_.tempos[index_ + 1].tick <= tick) {
-            baseMicros_ += Span(song_.tempos[index_ + 1].tick - song_.tempos[index_].tick, song_.tempos[index_].microsPerQuarter);
+            baseMicros_ += Span(song_.tempos[index_ + 1].tick - song_.tempos[index_].tick,
+                                song_.tempos[index_].microsPerQuarter);
             ++index_;
         }
         const auto& tempo = song_.tempos[index_];
         return baseMicros_ + Span(tick - tempo.tick, tempo.microsPerQuarter);
     }
 
-private:
+  private:
     std::uint64_t Span(std::uint32_t ticks, std::uint32_t microsPerQuarter) const {
         return static_cast<std::uint64_t>(ticks) * microsPerQuarter / song_.ticksPerQuarter;
     }
@@ -33,7 +34,9 @@ private:
 
 // The shortest pass the sequencer plays: even a song of a few microseconds
 // then lets the audio thread get through a buffer in bounded work.
-std::uint64_t MinimumLoopFrames(int rate) { return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(rate) / 1000); }
+std::uint64_t MinimumLoopFrames(int rate) {
+    return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(rate) / 1000);
+}
 
 } // namespace
 
@@ -54,7 +57,9 @@ Sequence MakeSequence(const MidiSong& song) {
 void SendEvent(Synth& synth, std::uint8_t status, std::uint8_t data1, std::uint8_t data2) {
     const int channel = status & 0x0F;
     switch (status & 0xF0) {
-    case 0x80: synth.NoteOff(channel, data1); break;
+    case 0x80:
+        synth.NoteOff(channel, data1);
+        break;
     case 0x90:
         if (data2 == 0) {
             synth.NoteOff(channel, data1);
@@ -62,10 +67,17 @@ void SendEvent(Synth& synth, std::uint8_t status, std::uint8_t data1, std::uint8
             synth.NoteOn(channel, data1, data2);
         }
         break;
-    case 0xB0: synth.ControlChange(channel, data1, data2); break;
-    case 0xC0: synth.ProgramChange(channel, data1); break;
-    case 0xE0: synth.PitchBend(channel, data1 | (data2 << 7)); break;
-    default: break; // key and channel pressure: the songs do not rely on them
+    case 0xB0:
+        synth.ControlChange(channel, data1, data2);
+        break;
+    case 0xC0:
+        synth.ProgramChange(channel, data1);
+        break;
+    case 0xE0:
+        synth.PitchBend(channel, data1 | (data2 << 7));
+        break;
+    default:
+        break; // key and channel pressure: the songs do not rely on them
     }
 }
 
@@ -132,7 +144,8 @@ void Sequencer::Render(Synth& synth, float* stereo, int frames) {
     if (playing_ && rate_ != synth.SampleRate()) {
         rate_ = synth.SampleRate();
         framesPerMicro_ = static_cast<double>(rate_) / (1e6 * tempoFactor_);
-        const auto length = static_cast<std::uint64_t>(static_cast<double>(sequence_->lengthMicros) * framesPerMicro_);
+        const auto length =
+            static_cast<std::uint64_t>(static_cast<double>(sequence_->lengthMicros) * framesPerMicro_);
         loopFrames_ = std::max(length, MinimumLoopFrames(rate_));
     }
     int done = 0;
@@ -142,7 +155,8 @@ void Sequencer::Render(Synth& synth, float* stereo, int frames) {
             DispatchDue(synth);
         }
         if (playing_) {
-            const auto boundary = next_ < sequence_->events.size() ? std::min(EventFrame(next_), loopFrames_) : loopFrames_;
+            const auto boundary =
+                next_ < sequence_->events.size() ? std::min(EventFrame(next_), loopFrames_) : loopFrames_;
             chunk = std::min(chunk, boundary - position_);
         }
         synth.Render(stereo + 2 * done, static_cast<int>(chunk));

@@ -29,7 +29,7 @@ Sequence MakeSequence(const MidiSong& song);
 inline constexpr std::uint32_t kRepeatForever = 0xFFFFFFFFu;
 
 class Sequencer {
-public:
+  public:
     // Plays `sequence` from its beginning, `repeats` more times after the
     // first (kRepeatForever: without end), at `tempoFactor` times its own tempo.
     // What was sounding is cut and the synthesiser reset at the next Render.
@@ -47,7 +47,7 @@ public:
     // added), feeding it every event that falls inside them.
     void Render(Synth& synth, float* stereo, int frames);
 
-private:
+  private:
     std::uint64_t EventFrame(std::size_t index) const;
     void DispatchDue(Synth& synth);
 

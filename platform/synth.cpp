@@ -13,7 +13,9 @@ SynthFactory& Factory() {
 }
 } // namespace
 
-void SetSynthFactory(SynthFactory factory) { Factory() = std::move(factory); }
+void SetSynthFactory(SynthFactory factory) {
+    Factory() = std::move(factory);
+}
 
 std::unique_ptr<Synth> CreateMusicSynth(int sampleRate) {
     if (Factory()) {

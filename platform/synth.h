@@ -8,7 +8,7 @@
 namespace platform {
 
 class Synth {
-public:
+  public:
     virtual ~Synth() = default;
 
     virtual void NoteOn(int channel, int key, int velocity) = 0;

@@ -29,16 +29,26 @@ constexpr int Cp1251Byte(char32_t c) {
         return static_cast<int>(c - 0x0410 + 0xC0);
     }
     switch (c) {
-    case 0x0401: return 0xA8; // Ё
-    case 0x0451: return 0xB8; // ё
-    case 0x2116: return 0xB9; // №
-    case 0x00A0: return 0xA0;
-    case 0x00AB: return 0xAB; // «
-    case 0x00BB: return 0xBB; // »
-    case 0x2013: return 0x96;
-    case 0x2014: return 0x97;
-    case 0x2026: return 0x85;
-    default: return -1;
+    case 0x0401:
+        return 0xA8; // Ё
+    case 0x0451:
+        return 0xB8; // ё
+    case 0x2116:
+        return 0xB9; // №
+    case 0x00A0:
+        return 0xA0;
+    case 0x00AB:
+        return 0xAB; // «
+    case 0x00BB:
+        return 0xBB; // »
+    case 0x2013:
+        return 0x96;
+    case 0x2014:
+        return 0x97;
+    case 0x2026:
+        return 0x85;
+    default:
+        return -1;
     }
 }
 
@@ -78,7 +88,9 @@ template <Utf8Text S> inline constexpr std::array<char, sizeof(S.bytes)> kCp1251
 } // namespace detail
 
 namespace literals {
-template <detail::Utf8Text S> consteval const char* operator""_cp1251() { return detail::kCp1251<S>.data(); }
+template <detail::Utf8Text S> consteval const char* operator""_cp1251() {
+    return detail::kCp1251<S>.data();
+}
 } // namespace literals
 
 // Windows-1251 bytes back to UTF-8, for showing texts on a Linux desktop.

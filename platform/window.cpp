@@ -23,7 +23,7 @@ struct Window {
 namespace {
 
 class QuietDesktop final : public WindowBackend {
-public:
+  public:
     void PumpEvents(bool) override {}
 };
 
@@ -34,7 +34,7 @@ struct RegisteredClass {
 
 // A fixed ring, so posting in the frame loop never allocates.
 class MessageQueue {
-public:
+  public:
     bool Push(const Message& m) {
         if (count_ == ring_.size()) {
             return false;
@@ -52,7 +52,7 @@ public:
     void Clear() { head_ = count_ = 0; }
     int Size() const { return static_cast<int>(count_); }
 
-private:
+  private:
     std::array<Message, 512> ring_{};
     std::size_t head_ = 0;
     std::size_t count_ = 0;
@@ -80,12 +80,18 @@ const char kModule = 0;
 const char kIcon = 0;
 const char kCursor = 0;
 
-bool Live(WindowHandle w) { return w != nullptr && !w->destroyed; }
+bool Live(WindowHandle w) {
+    return w != nullptr && !w->destroyed;
+}
 
 } // namespace
 
-void SetWindowBackend(WindowBackend* b) { backend = b; }
-WindowBackend& CurrentWindowBackend() { return backend ? *backend : quietDesktop; }
+void SetWindowBackend(WindowBackend* b) {
+    backend = b;
+}
+WindowBackend& CurrentWindowBackend() {
+    return backend ? *backend : quietDesktop;
+}
 
 void ResetWindowSystem() {
     auto& s = System();
@@ -110,18 +116,25 @@ bool RegisterClassA(const WindowClass& windowClass) {
     return true;
 }
 
-IconHandle LoadIconA(InstanceHandle, std::uintptr_t) { return &kIcon; }
-CursorHandle LoadCursorA(InstanceHandle, std::uintptr_t) { return &kCursor; }
+IconHandle LoadIconA(InstanceHandle, std::uintptr_t) {
+    return &kIcon;
+}
+CursorHandle LoadCursorA(InstanceHandle, std::uintptr_t) {
+    return &kCursor;
+}
 BrushHandle GetStockObject(int object) {
     if (object < 0 || object >= static_cast<int>(std::size(kStockObjects))) {
         return nullptr;
     }
     return &kStockObjects[object];
 }
-InstanceHandle GetModuleHandleA(const char* name) { return name == nullptr ? &kModule : nullptr; }
+InstanceHandle GetModuleHandleA(const char* name) {
+    return name == nullptr ? &kModule : nullptr;
+}
 
-WindowHandle CreateWindowExA(std::uint32_t, const char* className, const char* title, std::uint32_t style, int,
-                             int, int, int, WindowHandle, const void*, InstanceHandle instance, const void*) {
+WindowHandle CreateWindowExA(std::uint32_t, const char* className, const char* title, std::uint32_t style,
+                             int, int, int, int, WindowHandle, const void*, InstanceHandle instance,
+                             const void*) {
     if (className == nullptr) {
         return nullptr;
     }
@@ -174,7 +187,9 @@ bool ShowWindow(WindowHandle window, int showCommand) {
     return wasVisible;
 }
 
-bool UpdateWindow(WindowHandle window) { return Live(window); }
+bool UpdateWindow(WindowHandle window) {
+    return Live(window);
+}
 
 WindowHandle SetFocus(WindowHandle window) {
     WindowHandle previous = nullptr;
@@ -198,9 +213,12 @@ CursorHandle SetCursor(CursorHandle cursor) {
 
 int GetSystemMetrics(int index) {
     switch (index) {
-    case SM_CXSCREEN: return CurrentWindowBackend().ScreenWidth();
-    case SM_CYSCREEN: return CurrentWindowBackend().ScreenHeight();
-    default: return 0;
+    case SM_CXSCREEN:
+        return CurrentWindowBackend().ScreenWidth();
+    case SM_CYSCREEN:
+        return CurrentWindowBackend().ScreenHeight();
+    default:
+        return 0;
     }
 }
 
@@ -226,7 +244,9 @@ bool DestroyWindow(WindowHandle window) {
     return true;
 }
 
-bool IsWindow(WindowHandle window) { return Live(window); }
+bool IsWindow(WindowHandle window) {
+    return Live(window);
+}
 
 std::int64_t DefWindowProcA(WindowHandle window, std::uint32_t message, std::uint64_t, std::int64_t) {
     if (message == WM_CLOSE) {
@@ -235,7 +255,8 @@ std::int64_t DefWindowProcA(WindowHandle window, std::uint32_t message, std::uin
     return 0;
 }
 
-std::int64_t SendMessageA(WindowHandle window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam) {
+std::int64_t SendMessageA(WindowHandle window, std::uint32_t message, std::uint64_t wParam,
+                          std::int64_t lParam) {
     if (!Live(window)) {
         return 0;
     }
@@ -307,7 +328,9 @@ int GetMessageA(Message* message, WindowHandle, std::uint32_t, std::uint32_t) {
     return m.message == WM_QUIT ? 0 : 1;
 }
 
-bool TranslateMessage(const Message*) { return false; }
+bool TranslateMessage(const Message*) {
+    return false;
+}
 
 std::int64_t DispatchMessageA(const Message* message) {
     if (message == nullptr || !Live(message->window)) {
@@ -328,7 +351,11 @@ WindowFacts GetWindowFacts(WindowHandle window) {
     if (!Live(window)) {
         return WindowFacts{};
     }
-    return WindowFacts{true, window->visible, window->minimised, window->foreground, window->focusLosses,
+    return WindowFacts{true,
+                       window->visible,
+                       window->minimised,
+                       window->foreground,
+                       window->focusLosses,
                        window->title.c_str()};
 }
 
@@ -343,6 +370,8 @@ void SetWindowDesktopState(WindowHandle window, bool minimised, bool foreground)
     window->foreground = foreground;
 }
 
-int QueuedMessageCount() { return System().queue.Size() + (System().quitPosted ? 1 : 0); }
+int QueuedMessageCount() {
+    return System().queue.Size() + (System().quitPosted ? 1 : 0);
+}
 
 } // namespace platform

@@ -59,8 +59,12 @@ inline constexpr int BLACK_BRUSH = 4;
 constexpr std::uint64_t MakeWParam(std::uint32_t low, std::uint32_t high) {
     return (static_cast<std::uint64_t>(high & 0xFFFF) << 16) | (low & 0xFFFF);
 }
-constexpr std::uint32_t LowWord(std::uint64_t v) { return static_cast<std::uint32_t>(v & 0xFFFF); }
-constexpr std::uint32_t HighWord(std::uint64_t v) { return static_cast<std::uint32_t>((v >> 16) & 0xFFFF); }
+constexpr std::uint32_t LowWord(std::uint64_t v) {
+    return static_cast<std::uint32_t>(v & 0xFFFF);
+}
+constexpr std::uint32_t HighWord(std::uint64_t v) {
+    return static_cast<std::uint32_t>((v >> 16) & 0xFFFF);
+}
 
 struct WindowClass {
     std::uint32_t style = 0;
@@ -84,7 +88,7 @@ struct Message {
 
 // The desktop behind the windows: a real one (SDL) or the headless machine.
 class WindowBackend {
-public:
+  public:
     virtual ~WindowBackend() = default;
     virtual int ScreenWidth() { return 800; }
     virtual int ScreenHeight() { return 600; }
@@ -111,9 +115,9 @@ CursorHandle LoadCursorA(InstanceHandle instance, std::uintptr_t resource);
 BrushHandle GetStockObject(int object);
 InstanceHandle GetModuleHandleA(const char* name);
 
-WindowHandle CreateWindowExA(std::uint32_t exStyle, const char* className, const char* title, std::uint32_t style,
-                             int x, int y, int width, int height, WindowHandle parent, const void* menu,
-                             InstanceHandle instance, const void* creationData);
+WindowHandle CreateWindowExA(std::uint32_t exStyle, const char* className, const char* title,
+                             std::uint32_t style, int x, int y, int width, int height, WindowHandle parent,
+                             const void* menu, InstanceHandle instance, const void* creationData);
 bool ShowWindow(WindowHandle window, int showCommand);
 bool UpdateWindow(WindowHandle window);
 WindowHandle SetFocus(WindowHandle window);
@@ -122,10 +126,12 @@ int GetSystemMetrics(int index);
 std::intptr_t GetWindowLongA(WindowHandle window, int index);
 bool DestroyWindow(WindowHandle window);
 bool IsWindow(WindowHandle window);
-std::int64_t DefWindowProcA(WindowHandle window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam);
+std::int64_t DefWindowProcA(WindowHandle window, std::uint32_t message, std::uint64_t wParam,
+                            std::int64_t lParam);
 
 // Calls the window procedure at once, as the desktop does for sent messages.
-std::int64_t SendMessageA(WindowHandle window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam);
+std::int64_t SendMessageA(WindowHandle window, std::uint32_t message, std::uint64_t wParam,
+                          std::int64_t lParam);
 bool PostMessageA(WindowHandle window, std::uint32_t message, std::uint64_t wParam, std::int64_t lParam);
 void PostQuitMessage(int exitCode);
 bool PeekMessageA(Message* message, WindowHandle window, std::uint32_t filterMin, std::uint32_t filterMax,
@@ -140,7 +146,7 @@ struct WindowFacts {
     bool exists = false;
     bool visible = false;
     bool minimised = false;
-    bool foreground = false; // has the focus: foreground input devices may be acquired
+    bool foreground = false;       // has the focus: foreground input devices may be acquired
     std::uint32_t focusLosses = 0; // times the window lost the focus; a device acquired before is let go
     const char* title = "";
 };

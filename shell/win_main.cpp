@@ -61,10 +61,10 @@ int InitApp(platform::InstanceHandle instance, int showCommand) {
     windowClass.className = "Velmora2";
     platform::RegisterClassA(windowClass);
 
-    mainWindow = platform::CreateWindowExA(platform::WS_EX_TOPMOST, "Velmora2", "Velmora 2", platform::WS_POPUP, 0,
-                                           0, platform::GetSystemMetrics(platform::SM_CXSCREEN),
-                                           platform::GetSystemMetrics(platform::SM_CYSCREEN), nullptr, nullptr,
-                                           instance, nullptr);
+    mainWindow = platform::CreateWindowExA(
+        platform::WS_EX_TOPMOST, "Velmora2", "Velmora 2", platform::WS_POPUP, 0, 0,
+        platform::GetSystemMetrics(platform::SM_CXSCREEN), platform::GetSystemMetrics(platform::SM_CYSCREEN),
+        nullptr, nullptr, instance, nullptr);
     if (mainWindow == nullptr) {
         appStartFailed = 1;
         return 1;

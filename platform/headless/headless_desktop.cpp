@@ -26,7 +26,9 @@ void HeadlessDesktop::HoldKey(int keyCode, bool held) {
     }
 }
 
-void HeadlessDesktop::ReleaseAllKeys() { keys_.fill(0); }
+void HeadlessDesktop::ReleaseAllKeys() {
+    keys_.fill(0);
+}
 
 void HeadlessDesktop::PumpEvents(bool wait) {
     if (pump_) {

@@ -10,7 +10,7 @@
 namespace platform::headless {
 
 class HeadlessDesktop final : public WindowBackend, public InputBackend {
-public:
+  public:
     // Called whenever the message loop finds its queue empty; with `wait` the
     // loop blocks until the pump has posted something.
     using Pump = std::function<void(bool wait)>;
@@ -34,7 +34,7 @@ public:
     void ReadKeyboard(KeyboardState& keys) override { keys = keys_; }
     void MouseCaptured(WindowHandle, bool captured) override { mouseCaptured_ = captured; }
 
-private:
+  private:
     Pump pump_;
     KeyboardState keys_{};
     int width_ = 800;

@@ -69,8 +69,9 @@ bool HeadlessDisplay::WriteScreenshotPng(const char* path) const {
         return false;
     }
     png_init_io(png, file.get());
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (std::int32_t y = 0; y < height; ++y) {
         for (std::int32_t x = 0; x < width; ++x) {
@@ -97,6 +98,8 @@ void UninstallDisplay() {
     Installed().reset();
 }
 
-HeadlessDisplay* InstalledDisplay() { return Installed().get(); }
+HeadlessDisplay* InstalledDisplay() {
+    return Installed().get();
+}
 
 } // namespace platform::headless

@@ -9,7 +9,7 @@
 namespace platform::headless {
 
 class HeadlessDisplay final : public DisplayOutput {
-public:
+  public:
     HResult Open(std::int32_t width, std::int32_t height) override;
     void Present(const Frame& frame) override;
     void Close() override { open_ = false; }
@@ -25,7 +25,7 @@ public:
     // Writes the screen as an 8-bit RGB PNG; false when the file cannot be written.
     bool WriteScreenshotPng(const char* path) const;
 
-private:
+  private:
     std::vector<std::uint16_t> front_;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;

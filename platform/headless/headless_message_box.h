@@ -18,7 +18,7 @@ struct RecordedBox {
 };
 
 class HeadlessMessageBoxes final : public MessageBoxBackend {
-public:
+  public:
     using Listener = std::function<void(const RecordedBox&)>;
 
     int Show(WindowHandle owner, const char* text, const char* title, std::uint32_t style) override;
@@ -28,7 +28,7 @@ public:
     // Called for every box as it is shown (the scenario runner's event log).
     void SetListener(Listener listener) { listener_ = std::move(listener); }
 
-private:
+  private:
     std::vector<RecordedBox> boxes_;
     Listener listener_;
 };

@@ -34,17 +34,21 @@ struct SynthDeleter {
 };
 
 class FluidSynth final : public Synth {
-public:
+  public:
     FluidSynth(std::unique_ptr<fluid_settings_t, SettingsDeleter> settings,
                std::unique_ptr<fluid_synth_t, SynthDeleter> synth, int rate)
         : settings_(std::move(settings)), synth_(std::move(synth)), rate_(rate) {}
 
-    void NoteOn(int channel, int key, int velocity) override { fluid_synth_noteon(synth_.get(), channel, key, velocity); }
+    void NoteOn(int channel, int key, int velocity) override {
+        fluid_synth_noteon(synth_.get(), channel, key, velocity);
+    }
     void NoteOff(int channel, int key) override { fluid_synth_noteoff(synth_.get(), channel, key); }
     void ControlChange(int channel, int controller, int value) override {
         fluid_synth_cc(synth_.get(), channel, controller, value);
     }
-    void ProgramChange(int channel, int program) override { fluid_synth_program_change(synth_.get(), channel, program); }
+    void ProgramChange(int channel, int program) override {
+        fluid_synth_program_change(synth_.get(), channel, program);
+    }
     void PitchBend(int channel, int value) override { fluid_synth_pitch_bend(synth_.get(), channel, value); }
     void AllNotesOff() override { fluid_synth_all_notes_off(synth_.get(), -1); }
     void AllSoundsOff() override { fluid_synth_all_sounds_off(synth_.get(), -1); }
@@ -56,7 +60,7 @@ public:
     }
     int SampleRate() const override { return rate_; }
 
-private:
+  private:
     // Declared first, so the synthesiser that uses the settings goes first.
     std::unique_ptr<fluid_settings_t, SettingsDeleter> settings_;
     std::unique_ptr<fluid_synth_t, SynthDeleter> synth_;
@@ -120,6 +124,8 @@ void InstallMusicSynth(const std::string& directory) {
     });
 }
 
-void UninstallMusicSynth() { SetSynthFactory({}); }
+void UninstallMusicSynth() {
+    SetSynthFactory({});
+}
 
 } // namespace platform::sdl

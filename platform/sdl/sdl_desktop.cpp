@@ -16,34 +16,48 @@ struct KeyPair {
     int code;
 };
 constexpr KeyPair kKeys[] = {
-    {SDL_SCANCODE_ESCAPE, DIK_ESCAPE}, {SDL_SCANCODE_RETURN, DIK_RETURN}, {SDL_SCANCODE_KP_ENTER, DIK_NUMPADENTER},
-    {SDL_SCANCODE_SPACE, DIK_SPACE},   {SDL_SCANCODE_TAB, DIK_TAB},       {SDL_SCANCODE_LCTRL, DIK_LCONTROL},
-    {SDL_SCANCODE_RCTRL, DIK_RCONTROL}, {SDL_SCANCODE_LSHIFT, DIK_LSHIFT}, {SDL_SCANCODE_RSHIFT, DIK_RSHIFT},
-    {SDL_SCANCODE_LALT, DIK_LMENU},    {SDL_SCANCODE_RALT, DIK_RMENU},    {SDL_SCANCODE_UP, DIK_UP},
-    {SDL_SCANCODE_DOWN, DIK_DOWN},     {SDL_SCANCODE_LEFT, DIK_LEFT},     {SDL_SCANCODE_RIGHT, DIK_RIGHT},
+    {SDL_SCANCODE_ESCAPE, DIK_ESCAPE},
+    {SDL_SCANCODE_RETURN, DIK_RETURN},
+    {SDL_SCANCODE_KP_ENTER, DIK_NUMPADENTER},
+    {SDL_SCANCODE_SPACE, DIK_SPACE},
+    {SDL_SCANCODE_TAB, DIK_TAB},
+    {SDL_SCANCODE_LCTRL, DIK_LCONTROL},
+    {SDL_SCANCODE_RCTRL, DIK_RCONTROL},
+    {SDL_SCANCODE_LSHIFT, DIK_LSHIFT},
+    {SDL_SCANCODE_RSHIFT, DIK_RSHIFT},
+    {SDL_SCANCODE_LALT, DIK_LMENU},
+    {SDL_SCANCODE_RALT, DIK_RMENU},
+    {SDL_SCANCODE_UP, DIK_UP},
+    {SDL_SCANCODE_DOWN, DIK_DOWN},
+    {SDL_SCANCODE_LEFT, DIK_LEFT},
+    {SDL_SCANCODE_RIGHT, DIK_RIGHT},
 };
 // Letter keys in the order of their codes, row by row as on the keyboard.
 constexpr SDL_Scancode kLetterRows[3][10] = {
-    {SDL_SCANCODE_Q, SDL_SCANCODE_W, SDL_SCANCODE_E, SDL_SCANCODE_R, SDL_SCANCODE_T, SDL_SCANCODE_Y, SDL_SCANCODE_U,
-     SDL_SCANCODE_I, SDL_SCANCODE_O, SDL_SCANCODE_P},
-    {SDL_SCANCODE_A, SDL_SCANCODE_S, SDL_SCANCODE_D, SDL_SCANCODE_F, SDL_SCANCODE_G, SDL_SCANCODE_H, SDL_SCANCODE_J,
-     SDL_SCANCODE_K, SDL_SCANCODE_L, SDL_SCANCODE_UNKNOWN},
-    {SDL_SCANCODE_Z, SDL_SCANCODE_X, SDL_SCANCODE_C, SDL_SCANCODE_V, SDL_SCANCODE_B, SDL_SCANCODE_N, SDL_SCANCODE_M,
-     SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_UNKNOWN},
+    {SDL_SCANCODE_Q, SDL_SCANCODE_W, SDL_SCANCODE_E, SDL_SCANCODE_R, SDL_SCANCODE_T, SDL_SCANCODE_Y,
+     SDL_SCANCODE_U, SDL_SCANCODE_I, SDL_SCANCODE_O, SDL_SCANCODE_P},
+    {SDL_SCANCODE_A, SDL_SCANCODE_S, SDL_SCANCODE_D, SDL_SCANCODE_F, SDL_SCANCODE_G, SDL_SCANCODE_H,
+     SDL_SCANCODE_J, SDL_SCANCODE_K, SDL_SCANCODE_L, SDL_SCANCODE_UNKNOWN},
+    {SDL_SCANCODE_Z, SDL_SCANCODE_X, SDL_SCANCODE_C, SDL_SCANCODE_V, SDL_SCANCODE_B, SDL_SCANCODE_N,
+     SDL_SCANCODE_M, SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_UNKNOWN, SDL_SCANCODE_UNKNOWN},
 };
 constexpr int kLetterRowStart[3] = {DIK_Q, DIK_A, DIK_Z};
 
 std::uint64_t VirtualKey(SDL_Keycode key) {
     switch (key) {
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_RETURN: return VK_RETURN;
-    case SDLK_SPACE: return VK_SPACE;
-    default: return static_cast<std::uint64_t>(key & 0xFFFF);
+    case SDLK_ESCAPE:
+        return VK_ESCAPE;
+    case SDLK_RETURN:
+        return VK_RETURN;
+    case SDLK_SPACE:
+        return VK_SPACE;
+    default:
+        return static_cast<std::uint64_t>(key & 0xFFFF);
     }
 }
 
 class Desktop final : public WindowBackend, public InputBackend {
-public:
+  public:
     explicit Desktop(const DesktopOptions& options) : options_(options) {}
 
     int ScreenWidth() override {
@@ -59,8 +73,8 @@ public:
         if (sdlWindow_ != nullptr) {
             return false; // the game has one window
         }
-        const Uint32 flags = SDL_WINDOW_HIDDEN | (options_.windowed ? SDL_WINDOW_RESIZABLE
-                                                                    : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        const Uint32 flags =
+            SDL_WINDOW_HIDDEN | (options_.windowed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_FULLSCREEN_DESKTOP);
         sdlWindow_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 600, flags);
         if (sdlWindow_ == nullptr) {
             std::fprintf(stderr, "velmora2: cannot open a window: %s\n", SDL_GetError());
@@ -152,21 +166,27 @@ public:
     SDL_Window* Native() const { return sdlWindow_; }
     bool Windowed() const { return options_.windowed; }
 
-private:
+  private:
     // Turns one SDL event into window messages; true when it posted one.
     bool Handle(const SDL_Event& event) {
         if (window_ == nullptr) {
             return false;
         }
         switch (event.type) {
-        case SDL_QUIT: return PostMessageA(window_, WM_CLOSE, 0, 0);
+        case SDL_QUIT:
+            return PostMessageA(window_, WM_CLOSE, 0, 0);
         case SDL_KEYDOWN:
             // Esc acts through the message, auto-repeat included; the game
             // reads its other keys from the keyboard state.
-            return PostMessageA(window_, WM_KEYDOWN, VirtualKey(event.key.keysym.sym), event.key.repeat ? 1 : 0);
-        case SDL_MOUSEMOTION: SendMessageA(window_, WM_SETCURSOR, 0, 0); return false;
-        case SDL_WINDOWEVENT: return HandleWindowEvent(event.window.event);
-        default: return false;
+            return PostMessageA(window_, WM_KEYDOWN, VirtualKey(event.key.keysym.sym),
+                                event.key.repeat ? 1 : 0);
+        case SDL_MOUSEMOTION:
+            SendMessageA(window_, WM_SETCURSOR, 0, 0);
+            return false;
+        case SDL_WINDOWEVENT:
+            return HandleWindowEvent(event.window.event);
+        default:
+            return false;
         }
     }
 
@@ -201,8 +221,10 @@ private:
             }
             SetWindowDesktopState(window_, false, true);
             return PostMessageA(window_, WM_ACTIVATE, MakeWParam(WA_ACTIVE, 0), 0);
-        case SDL_WINDOWEVENT_CLOSE: return PostMessageA(window_, WM_CLOSE, 0, 0);
-        default: return false;
+        case SDL_WINDOWEVENT_CLOSE:
+            return PostMessageA(window_, WM_CLOSE, 0, 0);
+        default:
+            return false;
         }
     }
 
@@ -241,7 +263,11 @@ void UninstallDesktop() {
     ReleaseSubsystems(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
-SDL_Window* DesktopWindow() { return desktop ? desktop->Native() : nullptr; }
-bool DesktopWindowed() { return desktop && desktop->Windowed(); }
+SDL_Window* DesktopWindow() {
+    return desktop ? desktop->Native() : nullptr;
+}
+bool DesktopWindowed() {
+    return desktop && desktop->Windowed();
+}
 
 } // namespace platform::sdl

@@ -8,7 +8,8 @@ namespace platform::sdl {
 
 namespace {
 double NowSeconds() {
-    return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
 std::unique_ptr<SdlDisplay>& Installed() {
@@ -20,7 +21,9 @@ std::unique_ptr<SdlDisplay>& Installed() {
 constexpr double kUnpacedShare = 0.75;
 } // namespace
 
-void FramePacer::SetRefreshRate(int refreshHz) { period_ = 1.0 / (refreshHz > 0 ? refreshHz : 60); }
+void FramePacer::SetRefreshRate(int refreshHz) {
+    period_ = 1.0 / (refreshHz > 0 ? refreshHz : 60);
+}
 
 double FramePacer::DelayAfterPresent(double now) {
     if (last_ < 0.0 || now - last_ >= period_ * kUnpacedShare) {
@@ -30,7 +33,9 @@ double FramePacer::DelayAfterPresent(double now) {
     return last_ + period_ - now;
 }
 
-SdlDisplay::~SdlDisplay() { Close(); }
+SdlDisplay::~SdlDisplay() {
+    Close();
+}
 
 HResult SdlDisplay::Open(std::int32_t width, std::int32_t height) {
     Close();
@@ -47,7 +52,8 @@ HResult SdlDisplay::Open(std::int32_t width, std::int32_t height) {
         return DDERR_GENERIC;
     }
     SDL_RenderSetLogicalSize(renderer_, width, height);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width, height);
+    texture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (texture_ == nullptr) {
         Close();
         return DDERR_GENERIC;
@@ -68,7 +74,8 @@ void SdlDisplay::Present(const Frame& frame) {
     if (texture_ == nullptr) {
         return;
     }
-    SDL_UpdateTexture(texture_, nullptr, frame.pixels, frame.stride * static_cast<int>(sizeof(std::uint16_t)));
+    SDL_UpdateTexture(texture_, nullptr, frame.pixels,
+                      frame.stride * static_cast<int>(sizeof(std::uint16_t)));
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);

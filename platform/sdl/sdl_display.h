@@ -13,7 +13,7 @@ namespace platform::sdl {
 // Works out how long to wait after a present so that presents that come back
 // at once (no vsync, or a driver that ignores it) still follow the refresh.
 class FramePacer {
-public:
+  public:
     // `refreshHz` 0 means the display did not say; 60 is assumed.
     void SetRefreshRate(int refreshHz);
     double PeriodSeconds() const { return period_; }
@@ -22,13 +22,13 @@ public:
     // The present that follows the wait begins at `now`.
     void Waited(double now) { last_ = now; }
 
-private:
+  private:
     double period_ = 1.0 / 60.0;
     double last_ = -1.0;
 };
 
 class SdlDisplay final : public DisplayOutput {
-public:
+  public:
     // The window to draw into; without one, the desktop's window of the main window.
     explicit SdlDisplay(SDL_Window* window = nullptr) : window_(window) {}
     ~SdlDisplay() override;
@@ -42,7 +42,7 @@ public:
     SDL_Renderer* Renderer() const { return renderer_; }
     std::uint64_t FramesShown() const { return framesShown_; }
 
-private:
+  private:
     SDL_Window* window_;
     SDL_Window* target_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

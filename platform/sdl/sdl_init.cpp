@@ -4,7 +4,9 @@
 
 namespace platform::sdl {
 
-bool AcquireSubsystems(std::uint32_t flags) { return SDL_InitSubSystem(flags) == 0; }
+bool AcquireSubsystems(std::uint32_t flags) {
+    return SDL_InitSubSystem(flags) == 0;
+}
 
 void ReleaseSubsystems(std::uint32_t flags) {
     SDL_QuitSubSystem(flags);
@@ -13,6 +15,8 @@ void ReleaseSubsystems(std::uint32_t flags) {
     }
 }
 
-const char* LastError() { return SDL_GetError(); }
+const char* LastError() {
+    return SDL_GetError();
+}
 
 } // namespace platform::sdl

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/sdl/sdl_desktop.h"
 #include "platform/message_box.h"
+#include "platform/sdl/sdl_desktop.h"
 #include "platform/text.h"
 
 namespace platform::sdl {
@@ -15,11 +15,12 @@ namespace platform::sdl {
 namespace {
 // A modal box: SDL's call returns when the player has closed it.
 class SdlMessageBoxes final : public MessageBoxBackend {
-public:
+  public:
     int Show(WindowHandle, const char* text, const char* title, std::uint32_t) override {
         const std::string utf8Title = Cp1251ToUtf8(title ? title : "");
         const std::string utf8Text = Cp1251ToUtf8(text ? text : "");
-        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, utf8Title.c_str(), utf8Text.c_str(), DesktopWindow()) != 0) {
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, utf8Title.c_str(), utf8Text.c_str(),
+                                     DesktopWindow()) != 0) {
             std::fprintf(stderr, "%s: %s\n", utf8Title.c_str(), utf8Text.c_str());
         }
         return IDOK;

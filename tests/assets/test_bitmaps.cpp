@@ -19,24 +19,38 @@ struct BitmapCase {
 };
 
 const BitmapCase kBitmaps[] = {
-    {"DATA/LEVEL1/FonGame1.bmp", 800, 600, 1, Cover::Opaque}, {"DATA/BASIC/ground.bmp", 800, 20, 1, Cover::Opaque},
-    {"DATA/BASIC/Plane2.bmp", 80, 25, 20, Cover::Keyed},      {"DATA/BASIC/bomba.bmp", 30, 30, 1, Cover::Keyed},
-    {"DATA/BASIC/brick.bmp", 40, 40, 1, Cover::Opaque},       {"DATA/BASIC/brick2.bmp", 40, 40, 1, Cover::Opaque},
-    {"DATA/BASIC/brick3.bmp", 40, 40, 1, Cover::Opaque},      {"DATA/BASIC/brick4.bmp", 40, 40, 1, Cover::Keyed},
-    {"DATA/BASIC/brick5.bmp", 40, 40, 1, Cover::Opaque},      {"DATA/BASIC/brick6.bmp", 40, 40, 1, Cover::Opaque},
-    {"DATA/BASIC/brick7.bmp", 40, 40, 1, Cover::Keyed},       {"DATA/BASIC/explode.bmp", 100, 100, 24, Cover::Keyed},
-    {"DATA/BASIC/break.bmp", 100, 100, 15, Cover::Keyed},     {"DATA/BASIC/GameOver.bmp", 300, 50, 1, Cover::Keyed},
-    {"DATA/BASIC/EarthPlane.bmp", 80, 40, 1, Cover::Keyed},   {"DATA/BASIC/Level.bmp", 92, 25, 1, Cover::Keyed},
-    {"DATA/BASIC/Number.bmp", 18, 25, 10, Cover::Keyed},      {"DATA/BASIC/Title.bmp", 800, 600, 1, Cover::Opaque},
-    {"DATA/BASIC/Options.bmp", 800, 600, 1, Cover::Opaque},   {"DATA/BASIC/Credits.bmp", 800, 600, 1, Cover::Opaque},
-    {"DATA/BASIC/Bomb.bmp", 40, 20, 10, Cover::Keyed},        {"DATA/BASIC/Sound.bmp", 142, 26, 1, Cover::Keyed},
-    {"DATA/BASIC/Music.bmp", 130, 26, 1, Cover::Keyed},       {"DATA/BASIC/on.bmp", 55, 26, 1, Cover::Keyed},
+    {"DATA/LEVEL1/FonGame1.bmp", 800, 600, 1, Cover::Opaque},
+    {"DATA/BASIC/ground.bmp", 800, 20, 1, Cover::Opaque},
+    {"DATA/BASIC/Plane2.bmp", 80, 25, 20, Cover::Keyed},
+    {"DATA/BASIC/bomba.bmp", 30, 30, 1, Cover::Keyed},
+    {"DATA/BASIC/brick.bmp", 40, 40, 1, Cover::Opaque},
+    {"DATA/BASIC/brick2.bmp", 40, 40, 1, Cover::Opaque},
+    {"DATA/BASIC/brick3.bmp", 40, 40, 1, Cover::Opaque},
+    {"DATA/BASIC/brick4.bmp", 40, 40, 1, Cover::Keyed},
+    {"DATA/BASIC/brick5.bmp", 40, 40, 1, Cover::Opaque},
+    {"DATA/BASIC/brick6.bmp", 40, 40, 1, Cover::Opaque},
+    {"DATA/BASIC/brick7.bmp", 40, 40, 1, Cover::Keyed},
+    {"DATA/BASIC/explode.bmp", 100, 100, 24, Cover::Keyed},
+    {"DATA/BASIC/break.bmp", 100, 100, 15, Cover::Keyed},
+    {"DATA/BASIC/GameOver.bmp", 300, 50, 1, Cover::Keyed},
+    {"DATA/BASIC/EarthPlane.bmp", 80, 40, 1, Cover::Keyed},
+    {"DATA/BASIC/Level.bmp", 92, 25, 1, Cover::Keyed},
+    {"DATA/BASIC/Number.bmp", 18, 25, 10, Cover::Keyed},
+    {"DATA/BASIC/Title.bmp", 800, 600, 1, Cover::Opaque},
+    {"DATA/BASIC/Options.bmp", 800, 600, 1, Cover::Opaque},
+    {"DATA/BASIC/Credits.bmp", 800, 600, 1, Cover::Opaque},
+    {"DATA/BASIC/Bomb.bmp", 40, 20, 10, Cover::Keyed},
+    {"DATA/BASIC/Sound.bmp", 142, 26, 1, Cover::Keyed},
+    {"DATA/BASIC/Music.bmp", 130, 26, 1, Cover::Keyed},
+    {"DATA/BASIC/on.bmp", 55, 26, 1, Cover::Keyed},
     {"DATA/BASIC/off.bmp", 76, 26, 1, Cover::Keyed},
 };
 
 constexpr std::uint32_t kKey = 0xff00ff;
 
-bool IsKey(std::uint32_t p) { return p == kKey; }
+bool IsKey(std::uint32_t p) {
+    return p == kKey;
+}
 
 // Colours that the 16-bit display would turn into the key's own value.
 bool LooksLikeKey(std::uint32_t p) {
@@ -122,7 +136,8 @@ TEST(PlaneFrames, DifferOnlyAtThePropellerAndAllTurn) {
     for (int f = 1; f < 20; ++f)
         for (int y = 0; y < 25; ++y)
             for (int x = 0; x < 70; ++x)
-                ASSERT_EQ(Pixel(b, f * 80 + x, y), Pixel(b, x, y)) << "frame " << f << " at " << x << "," << y;
+                ASSERT_EQ(Pixel(b, f * 80 + x, y), Pixel(b, x, y))
+                    << "frame " << f << " at " << x << "," << y;
     for (int f = 0; f < 20; ++f) {
         std::vector<std::uint32_t> area;
         for (int y = 0; y < 25; ++y)

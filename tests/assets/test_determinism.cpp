@@ -29,7 +29,8 @@ TEST(Generator, WritesTheSameBytesOnEveryRun) {
         const fs::path relative = fs::relative(entry.path(), base / "a");
         const auto first = ReadBytes(entry.path());
         EXPECT_EQ(first, ReadBytes(base / "b" / relative)) << relative;
-        EXPECT_EQ(first, ReadBytes(fs::path(VELMORA2_RUN_DIR) / relative)) << relative << " differs from the build's";
+        EXPECT_EQ(first, ReadBytes(fs::path(VELMORA2_RUN_DIR) / relative))
+            << relative << " differs from the build's";
         ++files;
     }
     EXPECT_EQ(files, 25 + 4 + 5);

@@ -31,7 +31,8 @@ TEST_P(Song, IsALoopOfWholeBarsBetweenHalfAMinuteAndANinetySeconds) {
     ASSERT_TRUE(song.has_value()) << GetParam();
     EXPECT_TRUE(song->format == 0 || song->format == 1);
     const double seconds = Seconds(*song, song->lengthTicks);
-    std::printf("%-20s %6.1f s  %u bars\n", GetParam(), seconds, song->lengthTicks / (4 * song->ticksPerQuarter));
+    std::printf("%-20s %6.1f s  %u bars\n", GetParam(), seconds,
+                song->lengthTicks / (4 * song->ticksPerQuarter));
     EXPECT_GE(seconds, 30.0);
     EXPECT_LE(seconds, 90.0);
     EXPECT_EQ(song->lengthTicks % (4 * song->ticksPerQuarter), 0u) << "ends off the bar line";

@@ -25,7 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kSongNames[kSongCount] = {"test.mid", "Pilot.mid", "skymusic.mid", "guitar.mid", "skymusic2.mid"};
+const char* const kSongNames[kSongCount] = {"test.mid", "Pilot.mid", "skymusic.mid", "guitar.mid",
+                                            "skymusic2.mid"};
 
 double Rms(const std::vector<std::int16_t>& s, std::size_t fromFrame, std::size_t toFrame) {
     toFrame = std::min(toFrame, s.size() / 2);
@@ -37,14 +38,17 @@ double Rms(const std::vector<std::int16_t>& s, std::size_t fromFrame, std::size_
 }
 
 std::vector<std::int16_t> Frames(const std::vector<std::int16_t>& s, std::size_t from, std::size_t count) {
-    return {s.begin() + static_cast<std::ptrdiff_t>(2 * from), s.begin() + static_cast<std::ptrdiff_t>(2 * (from + count))};
+    return {s.begin() + static_cast<std::ptrdiff_t>(2 * from),
+            s.begin() + static_cast<std::ptrdiff_t>(2 * (from + count))};
 }
 
 // The game's music in a folder of its own, with five small songs: the title
 // song lasts one second, the play songs two.
 class GameMusic : public ::testing::Test {
-protected:
-    void SetUp() override { UseFolder(fs::temp_directory_path() / ("v2_game_music_test" + std::to_string(::getpid()))); }
+  protected:
+    void SetUp() override {
+        UseFolder(fs::temp_directory_path() / ("v2_game_music_test" + std::to_string(::getpid())));
+    }
 
     void UseFolder(const fs::path& folder) {
         if (!home_.empty()) {
@@ -162,7 +166,8 @@ TEST_F(GameMusic, StopMusicIsSilentWithinOneBuffer) {
     const auto buffer = static_cast<std::size_t>(platform::AudioOutputBufferFrames());
     EXPECT_GT(Rms(Audio(), stoppedAt - buffer, stoppedAt), 100.0);
     EXPECT_EQ(Rms(Audio(), stoppedAt + buffer, stoppedAt + 22050), 0.0);
-    EXPECT_EQ(Kinds(), (std::vector{platform::AudioEventKind::SongStart, platform::AudioEventKind::MusicStop}))
+    EXPECT_EQ(Kinds(),
+              (std::vector{platform::AudioEventKind::SongStart, platform::AudioEventKind::MusicStop}))
         << "stopping what is already stopped changes nothing";
 }
 
@@ -206,7 +211,8 @@ TEST_F(GameMusic, ReleaseWithoutStartUpStillClosesCom) {
 }
 
 TEST_F(GameMusic, AWorkingDirectoryWithBytesAboveAsciiIsPassedAsGiven) {
-    UseFolder(fs::temp_directory_path() / ("v2_game_music_\xCF\xF0\xEE\xE1\xE0" + std::to_string(::getpid())));
+    UseFolder(fs::temp_directory_path() /
+              ("v2_game_music_\xCF\xF0\xEE\xE1\xE0" + std::to_string(::getpid())));
     EXPECT_TRUE(InitMusic(nullptr));
     EXPECT_EQ(musicLoader->SearchDirectory(), fs::current_path().string());
 }
@@ -224,8 +230,9 @@ TEST_F(GameMusic, EachFailingStepFailsStartUp) {
         const char* op;
         int nth;
     };
-    const Case cases[] = {{"CoInitialize", 1}, {"CoCreateInstance", 1}, {"SetSearchDirectory", 1}, {"GetObject", 4},
-                          {"CoCreateInstance", 2}, {"Init", 1}, {"AddPort", 1}, {"SetRepeats", 5}, {"PlaySegment", 1}};
+    const Case cases[] = {{"CoInitialize", 1}, {"CoCreateInstance", 1}, {"SetSearchDirectory", 1},
+                          {"GetObject", 4},    {"CoCreateInstance", 2}, {"Init", 1},
+                          {"AddPort", 1},      {"SetRepeats", 5},       {"PlaySegment", 1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.op) + " call " + std::to_string(c.nth));
         platform::ClearInjectedFailures();

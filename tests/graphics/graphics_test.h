@@ -23,7 +23,7 @@
 #include "shell/main_window.h"
 
 class GraphicsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         namespace fs = std::filesystem;
         platform::ClearInjectedFailures();
@@ -36,7 +36,8 @@ protected:
         boxes_ = &platform::headless::InstallMessageBoxes();
 
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        work_ = fs::path(VELMORA2_BINARY_DIR) / "graphics-tests" / (std::string(info->test_suite_name()) + "." + info->name());
+        work_ = fs::path(VELMORA2_BINARY_DIR) / "graphics-tests" /
+                (std::string(info->test_suite_name()) + "." + info->name());
         fs::remove_all(work_);
         fs::create_directories(work_);
         home_ = fs::current_path();
@@ -53,8 +54,8 @@ protected:
         };
         wc.className = "GraphicsTest";
         platform::RegisterClassA(wc);
-        mainWindow = platform::CreateWindowExA(0, "GraphicsTest", "Velmora 2", platform::WS_POPUP, 0, 0, 800, 600,
-                                               nullptr, nullptr, nullptr, nullptr);
+        mainWindow = platform::CreateWindowExA(0, "GraphicsTest", "Velmora 2", platform::WS_POPUP, 0, 0, 800,
+                                               600, nullptr, nullptr, nullptr, nullptr);
         platform::ShowWindow(mainWindow, platform::SW_SHOW);
     }
 

@@ -10,7 +10,7 @@ using namespace platform;
 namespace {
 
 class BitmapTest : public GraphicsTest {
-protected:
+  protected:
     void SetUp() override {
         GraphicsTest::SetUp();
         SetDebugOutputSink([this](std::string_view text) { debug_.emplace_back(text); });
@@ -45,7 +45,8 @@ TEST_F(GraphicsTest, EveryGameBitmapLoadsIntoASurfaceOfItsOwnWithItsSizeAndTheMa
         int keyed = 0;
         for (int y = 0; y < plane.height; ++y) {
             for (int x = 0; x < plane.width; ++x) {
-                const std::uint16_t want = XrgbToRgb565(picture->pixels[static_cast<std::size_t>(y) * plane.width + x]);
+                const std::uint16_t want =
+                    XrgbToRgb565(picture->pixels[static_cast<std::size_t>(y) * plane.width + x]);
                 ASSERT_EQ(plane.Row(y)[x], want) << s.fileName << " at " << x << "," << y;
                 keyed += want == 0xF81F;
             }
@@ -68,7 +69,8 @@ TEST_F(BitmapTest, SettingTheKeyLeavesTheFirstPixelAsItWas) {
     EXPECT_EQ(surface->Plane().Row(0)[0], first);
 
     surface->Plane().Row(0)[0] = 0x4321;
-    EXPECT_EQ(DDMatchColor(surface, CLR_INVALID), 0x4321u) << "no colour: the value of pixel 0, 0 as it stands";
+    EXPECT_EQ(DDMatchColor(surface, CLR_INVALID), 0x4321u)
+        << "no colour: the value of pixel 0, 0 as it stands";
     EXPECT_EQ(DDMatchColor(surface, Rgb(0xFF, 0xFF, 0xFF)), 0xFFFFu);
     EXPECT_EQ(surface->Plane().Row(0)[0], 0x4321);
 }
@@ -88,7 +90,8 @@ TEST_F(BitmapTest, MatchingWaitsForABusySurfaceAndGivesUpOnAFailedLock) {
 
 TEST_F(BitmapTest, CopyingWithoutSurfaceOrBitmapFails) {
     DirectDrawSurface* surface = DDLoadBitmap(directDraw, kBrick, 0, 0);
-    BitmapHandle bitmap = LoadImageA(nullptr, kBrick, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+    BitmapHandle bitmap =
+        LoadImageA(nullptr, kBrick, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
     EXPECT_EQ(DDCopyBitmap(nullptr, bitmap, 0, 0, 0, 0), E_FAIL);
     EXPECT_EQ(DDCopyBitmap(surface, nullptr, 0, 0, 0, 0), E_FAIL);
     DeleteObject(bitmap);

@@ -28,10 +28,11 @@ void ExpectAllReleased() {
 TEST_F(GraphicsTest, ASuccessfulStartLogsItsFourSteps) {
     ResetLog();
     ASSERT_EQ(InitGraphics(mainWindow), 0);
-    EXPECT_EQ(LogLines(), (std::vector<std::string>{"Создан главный DirectDraw объект"_cp1251,
-                                                    "Устанавливлен экслюзивный режим"_cp1251,
-                                                    std::string("Устанавлен видеорежим"_cp1251) + " 800 600 16",
-                                                    "Создание графических поверхностей и графических объектов завершено"_cp1251}));
+    EXPECT_EQ(LogLines(),
+              (std::vector<std::string>{
+                  "Создан главный DirectDraw объект"_cp1251, "Устанавливлен экслюзивный режим"_cp1251,
+                  std::string("Устанавлен видеорежим"_cp1251) + " 800 600 16",
+                  "Создание графических поверхностей и графических объектов завершено"_cp1251}));
     EXPECT_TRUE(boxes_->Boxes().empty());
     EXPECT_TRUE(IsWindow(mainWindow));
     EXPECT_TRUE(display_->IsOpen());
@@ -84,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
 namespace {
 // A DATA folder of its own, with one picture missing.
 class MissingBitmapTest : public GraphicsTest {
-protected:
+  protected:
     bool LinkData() const override { return false; }
 };
 } // namespace

@@ -14,7 +14,9 @@ constexpr std::uint16_t kKey = 0xF81F;
 constexpr std::uint16_t kBackground = 0x0841;
 constexpr std::uint16_t kPlane = 0x07E0;
 constexpr std::uint16_t kBlast = 0xFFE0;
-constexpr std::uint16_t Brick(int type) { return static_cast<std::uint16_t>(0x2000 + type); }
+constexpr std::uint16_t Brick(int type) {
+    return static_cast<std::uint16_t>(0x2000 + type);
+}
 
 // The slots of brick types 1 to 7.
 constexpr SpriteSlot kBrickSlots[8] = {SLOT_BRICK,  SLOT_BRICK,  SLOT_BRICK2, SLOT_BRICK3,
@@ -22,7 +24,7 @@ constexpr SpriteSlot kBrickSlots[8] = {SLOT_BRICK,  SLOT_BRICK,  SLOT_BRICK2, SL
 
 // The game's real pictures replaced by plain ones whose pixels say who drew them.
 class SceneTest : public GraphicsTest {
-protected:
+  protected:
     void SetUp() override {
         GraphicsTest::SetUp();
         ASSERT_EQ(InitGraphics(mainWindow), 0);
@@ -57,7 +59,8 @@ protected:
         SurfaceDesc desc;
         ASSERT_EQ(s->Lock(nullptr, &desc, 0), DD_OK);
         for (int y = 0; y < desc.height; ++y) {
-            auto* row = reinterpret_cast<std::uint16_t*>(static_cast<std::uint8_t*>(desc.memory) + y * desc.pitch);
+            auto* row =
+                reinterpret_cast<std::uint16_t*>(static_cast<std::uint8_t*>(desc.memory) + y * desc.pitch);
             for (int x = 0; x < desc.width; ++x) {
                 row[x] = pixel(x, y);
             }

@@ -29,7 +29,7 @@ inline void BigEndian(Bytes& out, std::uint32_t value, int count) {
 }
 
 class Track {
-public:
+  public:
     // A delta time and the event's bytes as they stand in the file.
     Track& Event(std::uint32_t delta, std::initializer_list<std::uint8_t> bytes) {
         Quantity(data, delta);
@@ -81,8 +81,8 @@ inline Bytes Melody(int notes, std::uint8_t key = 60, std::uint8_t program = 0) 
 
 inline void Write(const std::filesystem::path& path, const Bytes& bytes) {
     std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 } // namespace test_midi

@@ -20,9 +20,11 @@ struct Plane {
     PixelPlane plane;
 
     Plane(std::int32_t width, std::int32_t height, std::int32_t stride)
-        : pixels(static_cast<std::size_t>(stride) * height, kUntouched),
-          plane{pixels.data(), width, height, stride} {}
-    std::uint16_t& At(std::int32_t x, std::int32_t y) { return pixels[static_cast<std::size_t>(y) * plane.stride + x]; }
+        : pixels(static_cast<std::size_t>(stride) * height, kUntouched), plane{pixels.data(), width, height,
+                                                                               stride} {}
+    std::uint16_t& At(std::int32_t x, std::int32_t y) {
+        return pixels[static_cast<std::size_t>(y) * plane.stride + x];
+    }
 };
 
 // Every width up to just over four 32-byte moves, then a few long rows.
@@ -53,7 +55,7 @@ Plane Source(std::int32_t width, std::int32_t height, bool keyed) {
 }
 
 class BlitterRows : public ::testing::TestWithParam<bool> {
-protected:
+  protected:
     void SetUp() override { AllowWideMoves(GetParam()); }
     void TearDown() override { AllowWideMoves(true); }
 };
@@ -70,9 +72,10 @@ TEST_P(BlitterRows, OpaqueCopiesMatchAPixelByPixelCopyAtEveryWidthAndOffset) {
                 for (std::int32_t y = 0; y < height + 2; ++y) {
                     for (std::int32_t x = 0; x < dest.plane.stride; ++x) {
                         const bool inside = y >= 1 && y < 1 + height && x >= destX && x < destX + width;
-                        const std::uint16_t want = inside ? source.At(x - destX + sourceX, y - 1) : kUntouched;
-                        ASSERT_EQ(dest.At(x, y), want) << "width " << width << " from " << sourceX << " to " << destX
-                                                       << " at " << x << "," << y;
+                        const std::uint16_t want =
+                            inside ? source.At(x - destX + sourceX, y - 1) : kUntouched;
+                        ASSERT_EQ(dest.At(x, y), want) << "width " << width << " from " << sourceX << " to "
+                                                       << destX << " at " << x << "," << y;
                     }
                 }
             }
@@ -96,8 +99,8 @@ TEST_P(BlitterRows, KeyedCopiesMatchAPixelByPixelCopyAtEveryWidthAndOffset) {
                         const bool inside = y >= 1 && y < 1 + height && x >= destX && x < destX + width;
                         const std::uint16_t s = inside ? source.At(x - destX + sourceX, y - 1) : kKey;
                         const std::uint16_t want = s == kKey ? kUntouched : s;
-                        ASSERT_EQ(dest.At(x, y), want) << "width " << width << " from " << sourceX << " to " << destX
-                                                       << " at " << x << "," << y;
+                        ASSERT_EQ(dest.At(x, y), want) << "width " << width << " from " << sourceX << " to "
+                                                       << destX << " at " << x << "," << y;
                     }
                 }
             }
@@ -106,6 +109,8 @@ TEST_P(BlitterRows, KeyedCopiesMatchAPixelByPixelCopyAtEveryWidthAndOffset) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, BlitterRows, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Wide" : "Portable"; });
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Wide" : "Portable";
+                         });
 
 } // namespace

@@ -23,7 +23,8 @@ WindowHandle MakeWindow() {
     wc.procedure = QuietProc;
     wc.className = "DisplayTest";
     RegisterClassA(wc);
-    return CreateWindowExA(0, "DisplayTest", "display", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowExA(0, "DisplayTest", "display", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr,
+                           nullptr);
 }
 
 void Fill(DirectDrawSurface* s, std::uint16_t value) {
@@ -35,13 +36,15 @@ void Fill(DirectDrawSurface* s, std::uint16_t value) {
     }
 }
 
-std::uint16_t At(DirectDrawSurface* s, int x, int y) { return s->Plane().Row(y)[x]; }
+std::uint16_t At(DirectDrawSurface* s, int x, int y) {
+    return s->Plane().Row(y)[x];
+}
 
 constexpr std::uint16_t kKey = 0xF81F;
 constexpr std::uint16_t kGround = 0x1234;
 
 class DisplayTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         display_ = &headless::InstallDisplay();
         window_ = MakeWindow();
@@ -109,8 +112,10 @@ TEST_F(DisplayTest, OnlyTheGamesDisplayModeIsAccepted) {
     struct Mode {
         int w, h, bits;
     };
-    for (Mode m : {Mode{640, 480, 16}, Mode{800, 600, 32}, Mode{800, 600, 8}, Mode{1024, 768, 16}, Mode{600, 800, 16}}) {
-        EXPECT_EQ(dd_->SetDisplayMode(m.w, m.h, m.bits, 0, 0), DDERR_INVALIDMODE) << m.w << "x" << m.h << "x" << m.bits;
+    for (Mode m : {Mode{640, 480, 16}, Mode{800, 600, 32}, Mode{800, 600, 8}, Mode{1024, 768, 16},
+                   Mode{600, 800, 16}}) {
+        EXPECT_EQ(dd_->SetDisplayMode(m.w, m.h, m.bits, 0, 0), DDERR_INVALIDMODE)
+            << m.w << "x" << m.h << "x" << m.bits;
     }
     DirectDraw* other = nullptr;
     ASSERT_EQ(DirectDrawCreateEx(&other), DD_OK);
@@ -186,8 +191,9 @@ TEST_F(DisplayTest, KeyedBlitSeesPictureChangesMadeThroughLock) {
 TEST_F(DisplayTest, DestinationIsClippedAtEveryEdge) {
     DirectDrawSurface* sprite = KeyedSprite();
     // Frame 1 of a two-frame strip would start at x 10; here one frame, various positions.
-    const std::vector<std::pair<int, int>> positions = {
-        {-4, 100}, {795, 100}, {300, -3}, {300, 597}, {-8, -4}, {796, 598}, {-10, 100}, {800, 100}, {300, 600}, {-9, -5}};
+    const std::vector<std::pair<int, int>> positions = {{-4, 100},  {795, 100}, {300, -3},  {300, 597},
+                                                        {-8, -4},   {796, 598}, {-10, 100}, {800, 100},
+                                                        {300, 600}, {-9, -5}};
     for (auto [px, py] : positions) {
         Fill(back_, kGround);
         Rect dest{px, py, px + 10, py + 6};
@@ -202,7 +208,8 @@ TEST_F(DisplayTest, DestinationIsClippedAtEveryEdge) {
                     want = At(sprite, sx, sy);
                     ++drawn;
                 }
-                ASSERT_EQ(At(back_, x, y), want) << "sprite at " << px << "," << py << " pixel " << x << "," << y;
+                ASSERT_EQ(At(back_, x, y), want)
+                    << "sprite at " << px << "," << py << " pixel " << x << "," << y;
             }
         }
         if (px <= -10 || px >= 800 || py >= 600 || (px <= -9 && py <= -5)) {
@@ -235,8 +242,8 @@ TEST_F(DisplayTest, FramesOfAStripAreCutOutBySourceRectangle) {
 TEST_F(DisplayTest, SourceRectangleOutsideTheSourceIsRefused) {
     DirectDrawSurface* sprite = KeyedSprite();
     Fill(back_, kGround);
-    const std::vector<Rect> sources = {{1, 0, 11, 6},  {0, 1, 10, 7}, {-1, 0, 9, 6},     {0, -1, 10, 5},
-                                       {5, 0, 5, 6},   {6, 0, 4, 6},  {0, 0, 10, 1 << 30}, {0, 0, 0, 0}};
+    const std::vector<Rect> sources = {{1, 0, 11, 6}, {0, 1, 10, 7}, {-1, 0, 9, 6},       {0, -1, 10, 5},
+                                       {5, 0, 5, 6},  {6, 0, 4, 6},  {0, 0, 10, 1 << 30}, {0, 0, 0, 0}};
     for (const Rect& src : sources) {
         Rect dest{100, 100, 100 + (src.right - src.left), 100 + (src.bottom - src.top)};
         EXPECT_EQ(back_->Blt(&dest, sprite, &src, DDBLT_WAIT | DDBLT_KEYSRC), DDERR_INVALIDRECT)

@@ -12,14 +12,15 @@ std::int64_t Procedure(WindowHandle w, std::uint32_t m, std::uint64_t wp, std::i
 }
 
 class InputDeviceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetWindowSystem();
         WindowClass wc;
         wc.procedure = Procedure;
         wc.className = "Input";
         RegisterClassA(wc);
-        window = CreateWindowExA(0, "Input", "", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+        window =
+            CreateWindowExA(0, "Input", "", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
         ShowWindow(window, SW_SHOWDEFAULT);
         ASSERT_EQ(DirectInputCreateEx(nullptr, DIRECTINPUT_VERSION, &input), DI_OK);
         ASSERT_EQ(input->CreateDeviceEx(GUID_SysKeyboard, &keyboard), DI_OK);

@@ -47,7 +47,7 @@ double Rms(const std::vector<std::int16_t>& s, std::size_t fromFrame, std::size_
 }
 
 class Music : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetClockSource(&clock_);
         headless::InstallAudio({.sampleRate = 44100, .bufferFrames = 512});
@@ -85,16 +85,19 @@ protected:
 
     void MakeLoader() {
         ASSERT_EQ(CoInitialize(nullptr), S_OK);
-        ASSERT_EQ(CoCreateInstance(CLSID_DirectMusicLoader, nullptr, CLSCTX_INPROC, IID_IDirectMusicLoader, &loader_), S_OK);
-        ASSERT_EQ(loader_->SetSearchDirectory(GUID_DirectMusicAllTypes, Wide(dir_.string()).c_str(), false), S_OK);
+        ASSERT_EQ(CoCreateInstance(CLSID_DirectMusicLoader, nullptr, CLSCTX_INPROC, IID_IDirectMusicLoader,
+                                   &loader_),
+                  S_OK);
+        ASSERT_EQ(loader_->SetSearchDirectory(GUID_DirectMusicAllTypes, Wide(dir_.string()).c_str(), false),
+                  S_OK);
     }
 
     void MakePlayer() {
         MakeLoader();
         auto d = Describe(L"MUSIC/song.mid");
         ASSERT_EQ(loader_->GetObject(&d, IID_IDirectMusicSegment, &segment_), S_OK);
-        ASSERT_EQ(CoCreateInstance(CLSID_DirectMusicPerformance, nullptr, CLSCTX_INPROC, IID_IDirectMusicPerformance,
-                                   &performance_),
+        ASSERT_EQ(CoCreateInstance(CLSID_DirectMusicPerformance, nullptr, CLSCTX_INPROC,
+                                   IID_IDirectMusicPerformance, &performance_),
                   S_OK);
         ASSERT_EQ(performance_->Init(nullptr, nullptr, nullptr), S_OK);
         ASSERT_EQ(performance_->AddPort(nullptr), S_OK);
@@ -114,18 +117,20 @@ protected:
 };
 
 TEST_F(Music, ComMustBeStartedAndTheClassMustMatch) {
-    EXPECT_EQ(CoCreateInstance(CLSID_DirectMusicLoader, nullptr, CLSCTX_INPROC, IID_IDirectMusicLoader, &loader_),
-              CO_E_NOTINITIALIZED);
+    EXPECT_EQ(
+        CoCreateInstance(CLSID_DirectMusicLoader, nullptr, CLSCTX_INPROC, IID_IDirectMusicLoader, &loader_),
+        CO_E_NOTINITIALIZED);
     EXPECT_EQ(loader_, nullptr);
     EXPECT_EQ(CoInitialize(nullptr), S_OK);
     EXPECT_EQ(CoInitialize(nullptr), S_FALSE);
     EXPECT_EQ(LiveMusicObjects().comDepth, 2);
     CoUninitialize();
-    EXPECT_EQ(CoCreateInstance(CLSID_DirectMusicPerformance, nullptr, CLSCTX_INPROC, IID_IDirectMusicLoader, &loader_),
+    EXPECT_EQ(CoCreateInstance(CLSID_DirectMusicPerformance, nullptr, CLSCTX_INPROC, IID_IDirectMusicLoader,
+                               &loader_),
               E_NOINTERFACE);
     EXPECT_EQ(loader_, nullptr);
-    EXPECT_EQ(CoCreateInstance(CLSID_DirectMusicPerformance, nullptr, CLSCTX_INPROC, IID_IDirectMusicPerformance,
-                               &performance_),
+    EXPECT_EQ(CoCreateInstance(CLSID_DirectMusicPerformance, nullptr, CLSCTX_INPROC,
+                               IID_IDirectMusicPerformance, &performance_),
               S_OK);
     EXPECT_EQ(LiveMusicObjects().performances, 1);
 }
@@ -149,7 +154,9 @@ TEST_F(Music, PathBytesAboveAsciiArePassedThroughAsGiven) {
     const std::string name = "\xCC\xF3\xE7\xFB\xEA\xE0";
     test_midi::Write(dir_ / name / "MUSIC" / "song.mid", test_midi::Melody(2));
     MakeLoader();
-    ASSERT_EQ(loader_->SetSearchDirectory(GUID_DirectMusicAllTypes, Wide((dir_ / name).string()).c_str(), false), S_OK);
+    ASSERT_EQ(
+        loader_->SetSearchDirectory(GUID_DirectMusicAllTypes, Wide((dir_ / name).string()).c_str(), false),
+        S_OK);
     EXPECT_EQ(loader_->SearchDirectory(), (dir_ / name).string());
     auto d = Describe(L"MUSIC/song.mid");
     EXPECT_EQ(loader_->GetObject(&d, IID_IDirectMusicSegment, &segment_), S_OK);
@@ -191,9 +198,14 @@ TEST_F(Music, EveryOperationCanBeMadeToFail) {
         const char* op;
         HResult usual;
     };
-    const Case cases[] = {{"CoInitialize", E_FAIL}, {"CoCreateInstance", E_FAIL}, {"SetSearchDirectory", E_FAIL},
-                          {"GetObject", E_FAIL},    {"Init", E_FAIL},             {"AddPort", E_FAIL},
-                          {"SetRepeats", E_FAIL},   {"PlaySegment", E_FAIL}};
+    const Case cases[] = {{"CoInitialize", E_FAIL},
+                          {"CoCreateInstance", E_FAIL},
+                          {"SetSearchDirectory", E_FAIL},
+                          {"GetObject", E_FAIL},
+                          {"Init", E_FAIL},
+                          {"AddPort", E_FAIL},
+                          {"SetRepeats", E_FAIL},
+                          {"PlaySegment", E_FAIL}};
     const HResult code = static_cast<HResult>(0x88781234u);
     for (const auto& c : cases) {
         for (const bool withCode : {false, true}) {
@@ -215,9 +227,11 @@ TEST_F(Music, EveryOperationCanBeMadeToFail) {
                 IDirectMusicPerformance* performance = nullptr;
                 IDirectMusicSegment* segment = nullptr;
                 auto d = Describe(L"MUSIC/song.mid");
-                got = CoCreateInstance(CLSID_DirectMusicLoader, nullptr, CLSCTX_INPROC, IID_IDirectMusicLoader, &loader);
+                got = CoCreateInstance(CLSID_DirectMusicLoader, nullptr, CLSCTX_INPROC,
+                                       IID_IDirectMusicLoader, &loader);
                 if (op != "CoCreateInstance") {
-                    HResult r = loader->SetSearchDirectory(GUID_DirectMusicAllTypes, Wide(dir_.string()).c_str(), false);
+                    HResult r = loader->SetSearchDirectory(GUID_DirectMusicAllTypes,
+                                                           Wide(dir_.string()).c_str(), false);
                     if (op == "SetSearchDirectory") {
                         got = r;
                     } else {
@@ -251,8 +265,8 @@ TEST_F(Music, EveryOperationCanBeMadeToFail) {
 
 TEST_F(Music, InitFailsWithoutAnOutputOrASynthesiser) {
     ASSERT_EQ(CoInitialize(nullptr), S_OK);
-    ASSERT_EQ(CoCreateInstance(CLSID_DirectMusicPerformance, nullptr, CLSCTX_INPROC, IID_IDirectMusicPerformance,
-                               &performance_),
+    ASSERT_EQ(CoCreateInstance(CLSID_DirectMusicPerformance, nullptr, CLSCTX_INPROC,
+                               IID_IDirectMusicPerformance, &performance_),
               S_OK);
     headless::InstallAudio({.opens = false});
     EXPECT_EQ(performance_->Init(nullptr, nullptr, nullptr), E_FAIL);
@@ -331,8 +345,8 @@ TEST_F(Music, APerformanceWithoutItsPortPlaysNothing) {
     MakeLoader();
     auto d = Describe(L"MUSIC/song.mid");
     ASSERT_EQ(loader_->GetObject(&d, IID_IDirectMusicSegment, &segment_), S_OK);
-    ASSERT_EQ(CoCreateInstance(CLSID_DirectMusicPerformance, nullptr, CLSCTX_INPROC, IID_IDirectMusicPerformance,
-                               &performance_),
+    ASSERT_EQ(CoCreateInstance(CLSID_DirectMusicPerformance, nullptr, CLSCTX_INPROC,
+                               IID_IDirectMusicPerformance, &performance_),
               S_OK);
     EXPECT_EQ(performance_->PlaySegment(segment_, DMUS_SEGF_BEAT, 0, nullptr), E_FAIL) << "not initialised";
     ASSERT_EQ(performance_->Init(nullptr, nullptr, nullptr), S_OK);

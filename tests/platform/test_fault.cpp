@@ -5,7 +5,7 @@
 using platform::InjectedFailure;
 
 class FaultTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { platform::ClearInjectedFailures(); }
 };
 

@@ -5,11 +5,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
-#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -39,8 +39,12 @@ std::shared_ptr<const platform::Sequence> Song() {
     piano.Tempo(0, 500000).Event(0, {0xC0, 0});
     test_midi::Track drums;
     for (int i = 0; i < 4; ++i) {
-        piano.Event(0, {0x90, static_cast<std::uint8_t>(60 + 4 * i), 110}).Event(480, {0x80, static_cast<std::uint8_t>(60 + 4 * i), 0});
-        drums.Event(0, {0x99, 36, 120}).Event(240, {0x89, 36, 0}).Event(0, {0x99, 42, 100}).Event(240, {0x89, 42, 0});
+        piano.Event(0, {0x90, static_cast<std::uint8_t>(60 + 4 * i), 110})
+            .Event(480, {0x80, static_cast<std::uint8_t>(60 + 4 * i), 0});
+        drums.Event(0, {0x99, 36, 120})
+            .Event(240, {0x89, 36, 0})
+            .Event(0, {0x99, 42, 100})
+            .Event(240, {0x89, 42, 0});
     }
     piano.End(0);
     drums.End(0);
@@ -116,12 +120,14 @@ TEST(FluidSynth, ThePerformanceCannotStartWithoutASoundfont) {
     platform::VirtualClock clock;
     platform::SetClockSource(&clock);
     platform::headless::InstallAudio({});
-    const auto empty = fs::temp_directory_path() / ("v2_no_soundfont_performance" + std::to_string(::getpid()));
+    const auto empty =
+        fs::temp_directory_path() / ("v2_no_soundfont_performance" + std::to_string(::getpid()));
     fs::create_directories(empty);
     ASSERT_GE(platform::CoInitialize(nullptr), 0);
     platform::IDirectMusicPerformance* performance = nullptr;
-    ASSERT_EQ(platform::CoCreateInstance(platform::CLSID_DirectMusicPerformance, nullptr, platform::CLSCTX_INPROC,
-                                         platform::IID_IDirectMusicPerformance, &performance),
+    ASSERT_EQ(platform::CoCreateInstance(platform::CLSID_DirectMusicPerformance, nullptr,
+                                         platform::CLSCTX_INPROC, platform::IID_IDirectMusicPerformance,
+                                         &performance),
               platform::S_OK);
     platform::sdl::InstallMusicSynth(empty.string());
     EXPECT_EQ(performance->Init(nullptr, nullptr, nullptr), platform::E_FAIL);
@@ -159,7 +165,8 @@ TEST(FluidSynth, SongsSwitchSafelyWhileTheAudioThreadRenders) {
     for (unsigned char c : dir.string()) {
         wideDir.push_back(static_cast<wchar_t>(c));
     }
-    ASSERT_EQ(loader->SetSearchDirectory(platform::GUID_DirectMusicAllTypes, wideDir.c_str(), false), platform::S_OK);
+    ASSERT_EQ(loader->SetSearchDirectory(platform::GUID_DirectMusicAllTypes, wideDir.c_str(), false),
+              platform::S_OK);
     const wchar_t* names[2] = {L"a.mid", L"b.mid"};
     for (int i = 0; i < 2; ++i) {
         platform::DMUS_OBJECTDESC d;
@@ -169,8 +176,9 @@ TEST(FluidSynth, SongsSwitchSafelyWhileTheAudioThreadRenders) {
         ASSERT_EQ(loader->GetObject(&d, platform::IID_IDirectMusicSegment, &songs[i]), platform::S_OK);
         songs[i]->SetRepeats(platform::kRepeatForever);
     }
-    ASSERT_EQ(platform::CoCreateInstance(platform::CLSID_DirectMusicPerformance, nullptr, platform::CLSCTX_INPROC,
-                                         platform::IID_IDirectMusicPerformance, &performance),
+    ASSERT_EQ(platform::CoCreateInstance(platform::CLSID_DirectMusicPerformance, nullptr,
+                                         platform::CLSCTX_INPROC, platform::IID_IDirectMusicPerformance,
+                                         &performance),
               platform::S_OK);
     ASSERT_EQ(performance->Init(nullptr, nullptr, nullptr), platform::S_OK);
     ASSERT_EQ(performance->AddPort(nullptr), platform::S_OK);
@@ -180,7 +188,8 @@ TEST(FluidSynth, SongsSwitchSafelyWhileTheAudioThreadRenders) {
         if (i % 7 == 0) {
             performance->Stop(nullptr, nullptr, 0, 0);
         }
-        EXPECT_EQ(performance->PlaySegment(songs[i % 2], platform::DMUS_SEGF_BEAT, 0, nullptr), platform::S_OK);
+        EXPECT_EQ(performance->PlaySegment(songs[i % 2], platform::DMUS_SEGF_BEAT, 0, nullptr),
+                  platform::S_OK);
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

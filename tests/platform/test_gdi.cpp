@@ -47,7 +47,7 @@ std::string WriteBmp(const std::string& name, int w, int h, const std::vector<st
 }
 
 class GdiTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(DirectDrawCreateEx(&dd_), DD_OK);
         before_ = LiveGdiObjects();
@@ -95,11 +95,14 @@ TEST(PixelFormat, ConvertsByTruncatingAndReadsBackByExpanding) {
 }
 
 TEST_F(GdiTest, ABitmapFileDrawsIntoASurfaceInTheDisplaysFormat) {
-    const std::vector<std::uint32_t> pixels = {0x00FF00FF, 0x00123456, 0x00FFFFFF, 0x00000000, 0x00FA05FC, 0x0080C040};
+    const std::vector<std::uint32_t> pixels = {0x00FF00FF, 0x00123456, 0x00FFFFFF,
+                                               0x00000000, 0x00FA05FC, 0x0080C040};
     const std::string path = Bmp("gdi_test.bmp", 3, 2, pixels);
-    EXPECT_EQ(LoadImageA(GetModuleHandleA(nullptr), path.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION), nullptr)
+    EXPECT_EQ(LoadImageA(GetModuleHandleA(nullptr), path.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION),
+              nullptr)
         << "the program has no bitmap resources";
-    BitmapHandle bitmap = LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+    BitmapHandle bitmap =
+        LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
     ASSERT_NE(bitmap, nullptr);
     BitmapRecord record;
     ASSERT_GT(GetObjectA(bitmap, &record), 0);
@@ -131,7 +134,8 @@ TEST_F(GdiTest, ABitmapFileDrawsIntoASurfaceInTheDisplaysFormat) {
 
 TEST_F(GdiTest, StretchBltScalesToTheDestinationAndStaysInside) {
     const std::string path = Bmp("gdi_stretch.bmp", 2, 1, {0x00FF0000, 0x000000FF});
-    BitmapHandle bitmap = LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+    BitmapHandle bitmap =
+        LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
     ASSERT_NE(bitmap, nullptr);
     DirectDrawSurface* surface = OffScreen(4, 2);
     DeviceContext memory = CreateCompatibleDC(nullptr);
@@ -139,7 +143,8 @@ TEST_F(GdiTest, StretchBltScalesToTheDestinationAndStaysInside) {
     DeviceContext dc = nullptr;
     ASSERT_EQ(surface->GetDC(&dc), DD_OK);
     EXPECT_TRUE(StretchBlt(dc, 0, 0, 4, 2, memory, 0, 0, 2, 1, SRCCOPY));
-    EXPECT_TRUE(StretchBlt(dc, 2, 1, 40, 40, memory, 0, 0, 2, 1, SRCCOPY)) << "drawing past the edge is cut off";
+    EXPECT_TRUE(StretchBlt(dc, 2, 1, 40, 40, memory, 0, 0, 2, 1, SRCCOPY))
+        << "drawing past the edge is cut off";
     surface->ReleaseDC(dc);
     DeleteDC(memory);
     DeleteObject(bitmap);
@@ -154,7 +159,8 @@ TEST_F(GdiTest, SetPixelWritesTheDisplaysConversionAndGetPixelReadsItBack) {
     DirectDrawSurface* surface = OffScreen(2, 2);
     DeviceContext dc = nullptr;
     ASSERT_EQ(surface->GetDC(&dc), DD_OK);
-    EXPECT_EQ(SetPixel(dc, 0, 0, Rgb(0x13, 0x47, 0x8B)), Rgb565ToColorRef(ColorRefToRgb565(Rgb(0x13, 0x47, 0x8B))));
+    EXPECT_EQ(SetPixel(dc, 0, 0, Rgb(0x13, 0x47, 0x8B)),
+              Rgb565ToColorRef(ColorRefToRgb565(Rgb(0x13, 0x47, 0x8B))));
     EXPECT_EQ(SetPixel(dc, 2, 0, 0), CLR_INVALID);
     const ColorRef read = GetPixel(dc, 0, 0);
     EXPECT_EQ(SetPixel(dc, 1, 1, read), read) << "a colour read back writes the same pixel";
@@ -164,14 +170,16 @@ TEST_F(GdiTest, SetPixelWritesTheDisplaysConversionAndGetPixelReadsItBack) {
 }
 
 TEST_F(GdiTest, MissingOrDamagedFilesGiveNoBitmap) {
-    EXPECT_EQ(LoadImageA(nullptr, "no/such/file.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION),
-              nullptr);
+    EXPECT_EQ(
+        LoadImageA(nullptr, "no/such/file.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION),
+        nullptr);
     const std::string path = std::string(VELMORA2_BINARY_DIR) + "/gdi_damaged.bmp";
     files_.push_back(path);
     std::FILE* out = std::fopen(path.c_str(), "wb");
     std::fputs("BM not really a bitmap", out);
     std::fclose(out);
-    EXPECT_EQ(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION), nullptr);
+    EXPECT_EQ(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION),
+              nullptr);
     BitmapRecord record;
     EXPECT_EQ(GetObjectA(nullptr, &record), 0);
     EXPECT_FALSE(DeleteObject(nullptr));

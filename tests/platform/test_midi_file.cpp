@@ -50,7 +50,7 @@ TEST(MidiFile, RunningStatusSysexAndUnknownChunks) {
     Track t;
     t.Event(0, {0xF0, 0x03, 0x7E, 0x09, 0xF7}) // sysex, skipped
         .Event(0, {0x90, 60, 100})
-        .Event(10, {62, 100}) // running status
+        .Event(10, {62, 100})                   // running status
         .Event(0, {0xFF, 0x01, 0x02, 'h', 'i'}) // text meta event
         .Event(10, {60, 0})
         .Event(0, {0xC0, 3})
@@ -172,7 +172,8 @@ TEST(MidiFile, MalformedFilesAreRefused) {
 }
 
 TEST(MidiFile, LoadReadsTheFileAndRefusesMissingOnes) {
-    const auto dir = std::filesystem::temp_directory_path() / ("v2_midi_file_test" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("v2_midi_file_test" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     test_midi::Write(dir / "one.mid", OneNote());
     test_midi::Write(dir / "empty.mid", {});

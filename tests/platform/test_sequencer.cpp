@@ -13,12 +13,14 @@ namespace {
 
 // Writes down every call with the frame it arrived at.
 class RecordingSynth final : public platform::Synth {
-public:
+  public:
     explicit RecordingSynth(int rate) : rate_(rate) {}
 
     void NoteOn(int channel, int key, int velocity) override { Note("on", channel, key, velocity); }
     void NoteOff(int channel, int key) override { Note("off", channel, key, 0); }
-    void ControlChange(int channel, int controller, int value) override { Note("cc", channel, controller, value); }
+    void ControlChange(int channel, int controller, int value) override {
+        Note("cc", channel, controller, value);
+    }
     void ProgramChange(int channel, int program) override { Note("program", channel, program, 0); }
     void PitchBend(int channel, int value) override { Note("bend", channel, value, 0); }
     void AllNotesOff() override { Note("all-notes-off", 0, 0, 0); }
@@ -38,7 +40,7 @@ public:
     };
     std::vector<Call> calls;
 
-private:
+  private:
     void Note(const char* what, int a, int b, int c) { calls.push_back({frame_, what, a, b, c}); }
     int rate_;
     std::uint64_t frame_ = 0;
@@ -60,9 +62,11 @@ void RenderFrames(platform::Sequencer& sequencer, platform::Synth& synth, int fr
     }
 }
 
-std::vector<RecordingSynth::Call> Only(const std::vector<RecordingSynth::Call>& calls, const std::string& what) {
+std::vector<RecordingSynth::Call> Only(const std::vector<RecordingSynth::Call>& calls,
+                                       const std::string& what) {
     std::vector<RecordingSynth::Call> out;
-    std::copy_if(calls.begin(), calls.end(), std::back_inserter(out), [&](const auto& c) { return c.what == what; });
+    std::copy_if(calls.begin(), calls.end(), std::back_inserter(out),
+                 [&](const auto& c) { return c.what == what; });
     return out;
 }
 
@@ -76,8 +80,9 @@ TEST(Sequencer, EventsArriveAtTheirSampleTimesThroughTempoChanges) {
     sequencer.Start(SequenceOf(test_midi::File(0, 480, {t})), 0);
     RenderFrames(sequencer, synth, 48000);
     const std::vector<RecordingSynth::Call> want = {
-        {0, "reset", 0, 0, 0},          {0, "on", 0, 60, 100},           {24000, "off", 0, 60, 0},
-        {24000, "bend", 0, 0x50 << 7, 0}, {36000, "cc", 0, 7, 90},       {36000, "all-notes-off", 0, 0, 0}};
+        {0, "reset", 0, 0, 0},    {0, "on", 0, 60, 100},
+        {24000, "off", 0, 60, 0}, {24000, "bend", 0, 0x50 << 7, 0},
+        {36000, "cc", 0, 7, 90},  {36000, "all-notes-off", 0, 0, 0}};
     EXPECT_EQ(synth.calls, want);
     EXPECT_FALSE(sequencer.Playing()) << "played once and ended";
 }
@@ -124,7 +129,8 @@ TEST(Sequencer, StartAfterStopBeginsAgainFromTheTop) {
     ASSERT_GE(synth.calls.size(), 3u);
     EXPECT_EQ(synth.calls[0].what, "reset");
     EXPECT_EQ(synth.calls[1].what, "program");
-    EXPECT_EQ(synth.calls[2], (RecordingSynth::Call{31000, "on", 0, 60, 100})) << "the first note again, at once";
+    EXPECT_EQ(synth.calls[2], (RecordingSynth::Call{31000, "on", 0, 60, 100}))
+        << "the first note again, at once";
 }
 
 TEST(Sequencer, SongsOfNoLengthNeverHang) {

@@ -19,7 +19,7 @@ std::int64_t Procedure(WindowHandle w, std::uint32_t m, std::uint64_t wp, std::i
 }
 
 class WindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ResetWindowSystem();
         seen.clear();
@@ -33,7 +33,8 @@ protected:
 } // namespace
 
 TEST_F(WindowTest, CreationShowingAndDestructionSendTheirMessagesInsideTheCall) {
-    WindowHandle w = CreateWindowExA(0, "Test", "t", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    WindowHandle w =
+        CreateWindowExA(0, "Test", "t", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(seen, (std::vector<std::uint32_t>{WM_CREATE}));
     ShowWindow(w, SW_SHOWDEFAULT);
@@ -45,7 +46,8 @@ TEST_F(WindowTest, CreationShowingAndDestructionSendTheirMessagesInsideTheCall) 
 }
 
 TEST_F(WindowTest, CloseGoesThroughTheQueueAndEndsInQuit) {
-    WindowHandle w = CreateWindowExA(0, "Test", "t", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    WindowHandle w =
+        CreateWindowExA(0, "Test", "t", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(PostMessageA(w, WM_CLOSE, 0, 0));
     Message m;
     ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));

@@ -25,7 +25,7 @@ std::string ReadFile(const fs::path& path) {
 
 // A reader for the runner's own JSON: objects, arrays and integers only.
 class JsonReader {
-public:
+  public:
     explicit JsonReader(std::string text) : t_(std::move(text)) {}
 
     GameSnapshot Read() {
@@ -43,11 +43,16 @@ public:
                         const std::string k = String();
                         Expect(':');
                         const int v = static_cast<int>(Number());
-                        if (k == "x") s.x = v;
-                        else if (k == "y") s.y = v;
-                        else if (k == "frame") s.frame = v;
-                        else if (k == "visible") s.visible = v;
-                        else if (k == "finished") s.finished = v;
+                        if (k == "x")
+                            s.x = v;
+                        else if (k == "y")
+                            s.y = v;
+                        else if (k == "frame")
+                            s.frame = v;
+                        else if (k == "visible")
+                            s.visible = v;
+                        else if (k == "finished")
+                            s.finished = v;
                         Comma();
                     }
                     Expect('}');
@@ -77,20 +82,23 @@ public:
         return snap;
     }
 
-private:
+  private:
     void Skip() {
-        while (i_ < t_.size() && std::isspace(static_cast<unsigned char>(t_[i_]))) ++i_;
+        while (i_ < t_.size() && std::isspace(static_cast<unsigned char>(t_[i_])))
+            ++i_;
     }
     bool Peek(char c) {
         Skip();
         return i_ < t_.size() && t_[i_] == c;
     }
     void Expect(char c) {
-        if (!Peek(c)) throw std::runtime_error(std::string("state file: expected ") + c);
+        if (!Peek(c))
+            throw std::runtime_error(std::string("state file: expected ") + c);
         ++i_;
     }
     void Comma() {
-        if (Peek(',')) ++i_;
+        if (Peek(','))
+            ++i_;
     }
     std::string String() {
         Expect('"');
@@ -114,14 +122,16 @@ private:
 
 long long GameSnapshot::operator[](const std::string& name) const {
     auto it = values.find(name);
-    if (it == values.end()) throw std::runtime_error("state has no " + name);
+    if (it == values.end())
+        throw std::runtime_error("state has no " + name);
     return it->second;
 }
 
 int GameSnapshot::Bricks() const {
     int n = 0;
     for (const auto& c : cityGrid)
-        for (int v : c) n += v != 0;
+        for (int v : c)
+            n += v != 0;
     return n;
 }
 
@@ -150,7 +160,9 @@ Picture SimRun::Screenshot(const std::string& name) const {
     return p;
 }
 
-std::string SimRun::Log() const { return ReadFile(fs::path(folder) / "log.txt"); }
+std::string SimRun::Log() const {
+    return ReadFile(fs::path(folder) / "log.txt");
+}
 
 std::vector<std::string> SimRun::EventsStartingWith(const std::string& prefix) const {
     std::vector<std::string> found;
@@ -165,7 +177,8 @@ std::vector<std::string> SimRun::EventsStartingWith(const std::string& prefix) c
 
 bool SimRun::HasEvent(const std::string& text) const {
     for (const auto& e : EventsStartingWith(text)) {
-        if (e == text) return true;
+        if (e == text)
+            return true;
     }
     return false;
 }
@@ -180,7 +193,8 @@ SimRun RunSim(const std::string& name, const std::string& script) {
     }
     std::ofstream(folder / "script.txt") << script;
     run.folder = folder.string();
-    const std::string command = "cd '" + folder.string() + "' && '" VELMORA2_SIM_PATH "' script.txt 2> stderr.txt";
+    const std::string command =
+        "cd '" + folder.string() + "' && '" VELMORA2_SIM_PATH "' script.txt 2> stderr.txt";
     const int status = std::system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.errors = ReadFile(folder / "stderr.txt");

@@ -13,13 +13,20 @@ constexpr const char* kGate = "frames 15\n";
 } // namespace
 
 TEST(Menus, TheOptionsScreenTogglesMusicAndSound) {
-    const auto run = RunSim("options", std::string("frames 2\n") + "tap down\n" + kGate + "tap enter\n" + kGate +
-                                           "state options\n"
-                                           "tap enter\n" + kGate + "state musicoff\n"
-                                           "tap down\n" + kGate + "tap enter\n" + kGate + "state soundoff\n"
-                                           "tap up\n" + kGate + "tap enter\n" + kGate + "state musicon\n"
-                                           "tap escape\nframes 2\nstate back\n"
-                                           "tap down\nframes 2\n");
+    const auto run =
+        RunSim("options", std::string("frames 2\n") + "tap down\n" + kGate + "tap enter\n" + kGate +
+                              "state options\n"
+                              "tap enter\n" +
+                              kGate +
+                              "state musicoff\n"
+                              "tap down\n" +
+                              kGate + "tap enter\n" + kGate +
+                              "state soundoff\n"
+                              "tap up\n" +
+                              kGate + "tap enter\n" + kGate +
+                              "state musicon\n"
+                              "tap escape\nframes 2\nstate back\n"
+                              "tap down\nframes 2\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     const auto options = run.State("options");
     EXPECT_EQ(options["gameState"], 4);
@@ -60,18 +67,21 @@ TEST(Menus, TheOptionsScreenTogglesMusicAndSound) {
     // Button clicks while sound was on: down on the title, down on the options
     // screen; after sound went off neither the up nor the last down clicked.
     EXPECT_EQ(run.EventsStartingWith("sound 2").size(), 2u);
-    EXPECT_EQ(run.EventsStartingWith("sound 1").size(), 1u) << "only the title menu's Enter plays the start sound";
+    EXPECT_EQ(run.EventsStartingWith("sound 1").size(), 1u)
+        << "only the title menu's Enter plays the start sound";
 }
 
 TEST(Menus, CreditsAndEscapeBackFromEveryScreen) {
-    const auto run = RunSim("credits", std::string("frames 2\n") + "tap down\n" + kGate + "tap down\n" + kGate +
-                                           "tap enter\nframes 2\nstate credits\n"
-                                           "press enter\nframes 30\nrelease enter\nstate stillcredits\n"
-                                           "tap escape\nframes 2\nstate title\n"
-                                           "tap escape\nframes 2\nstate titleagain\n"
-                                           "tap up\n" + kGate + "tap up\n" + kGate +
-                                           "tap enter\nframes 5\nstate playing\n"
-                                           "tap escape\nframes 2\nstate fromplay\n");
+    const auto run =
+        RunSim("credits", std::string("frames 2\n") + "tap down\n" + kGate + "tap down\n" + kGate +
+                              "tap enter\nframes 2\nstate credits\n"
+                              "press enter\nframes 30\nrelease enter\nstate stillcredits\n"
+                              "tap escape\nframes 2\nstate title\n"
+                              "tap escape\nframes 2\nstate titleagain\n"
+                              "tap up\n" +
+                              kGate + "tap up\n" + kGate +
+                              "tap enter\nframes 5\nstate playing\n"
+                              "tap escape\nframes 2\nstate fromplay\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     const auto credits = run.State("credits");
     EXPECT_EQ(credits["gameState"], 3);
@@ -99,7 +109,8 @@ TEST(Menus, CreditsAndEscapeBackFromEveryScreen) {
 }
 
 TEST(Menus, TheExitRowEndsTheProgramWithCodeZero) {
-    const auto run = RunSim("exit", std::string("frames 2\ntap up\n") + kGate + "state onexit\ntap enter\nframes 50\n");
+    const auto run =
+        RunSim("exit", std::string("frames 2\ntap up\n") + kGate + "state onexit\ntap enter\nframes 50\n");
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.State("onexit")["menuSelection"], 3) << "up on new game selects exit";
     ASSERT_FALSE(run.events.empty());

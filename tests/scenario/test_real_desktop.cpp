@@ -73,10 +73,11 @@ double Match(const scenario::Picture& shot, const platform::DecodedBitmap& bitma
              int left = 0, int right = 800);
 
 class RealDesktop : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        folder = fs::path(VELMORA2_BINARY_DIR) / "scenario-runs" /
-                 (std::string("real-desktop-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            fs::path(VELMORA2_BINARY_DIR) / "scenario-runs" /
+            (std::string("real-desktop-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
         for (const char* d : {"DATA", "SOUND", "MUSIC"}) {
@@ -140,13 +141,14 @@ protected:
         }
         // What the X server holds, for the failure report.
         std::system(("xwininfo -display " + display + " -root -tree > '" + (folder / "windows.txt").string() +
-                     "' 2>&1").c_str());
+                     "' 2>&1")
+                        .c_str());
         return false;
     }
     // Takes screenshots until rows [top, bottom) show the bitmap (a slow build
     // may take seconds to start).
     bool WaitForScreen(const std::string& name, const platform::DecodedBitmap& bitmap, int top, int bottom);
-    // Waits until the menu cursor (40 x 20 at x 20) covers the title picture on `row`.
+    // Waits until the menu cursor (40 x 20 at x 20) stands on `row` of the title menu.
     bool WaitForCursorRow(const platform::DecodedBitmap& title, int row);
     std::uintmax_t AudioBytes() {
         std::error_code ec;
@@ -162,8 +164,8 @@ protected:
 
 // Share of the pixels in rows [top, bottom) that show the bitmap's colour as a
 // 16-bit display would (each channel within the truncation error).
-double Match(const scenario::Picture& shot, const platform::DecodedBitmap& bitmap, int top, int bottom, int left,
-             int right) {
+double Match(const scenario::Picture& shot, const platform::DecodedBitmap& bitmap, int top, int bottom,
+             int left, int right) {
     int same = 0, all = 0;
     for (int y = top; y < bottom; ++y) {
         for (int x = left; x < right; ++x) {
@@ -194,9 +196,20 @@ bool RealDesktop::WaitForScreen(const std::string& name, const platform::Decoded
 }
 
 bool RealDesktop::WaitForCursorRow(const platform::DecodedBitmap& title, int row) {
-    const int top = 233 + 47 * row;
+    // The cursor's row is the one that differs most from the bare title picture.
     for (int i = 0; i < 20; ++i) {
-        if (Match(Screenshot("cursor"), title, top, top + 20, 20, 60) < 0.7) {
+        const auto shot = Screenshot("cursor");
+        int found = 0;
+        double lowest = 2.0;
+        for (int r = 0; r < 4; ++r) {
+            const int top = 233 + 47 * r;
+            const double match = Match(shot, title, top, top + 20, 20, 60);
+            if (match < lowest) {
+                lowest = match;
+                found = r;
+            }
+        }
+        if (found == row) {
             return true;
         }
         std::this_thread::sleep_for(100ms);
@@ -218,8 +231,9 @@ double Rms(const std::vector<std::int16_t>& samples, std::uintmax_t from, std::u
 } // namespace
 
 TEST_F(RealDesktop, ShowsTheTitleThenThePlayFieldAndSoundsTheSongAndTheButton) {
-    game = Spawn({VELMORA2_GAME_PATH}, folder.string(),
-                 {"DISPLAY=" + display, "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (folder / "audio.raw").string()},
+    game = Spawn({VELMORA2_GAME_PATH, "--log"}, folder.string(),
+                 {"DISPLAY=" + display, "SDL_AUDIODRIVER=disk",
+                  "SDL_DISKAUDIOFILE=" + (folder / "audio.raw").string()},
                  (folder / "output.txt").string());
     ASSERT_TRUE(WaitForWindow());
     const auto title = platform::LoadBmpFile((folder / "DATA/BASIC/Title.bmp").c_str());
@@ -240,7 +254,7 @@ TEST_F(RealDesktop, ShowsTheTitleThenThePlayFieldAndSoundsTheSongAndTheButton) {
     Key("Return"); // options screen
     ASSERT_TRUE(WaitForScreen("options", *options, 100, 250));
     std::this_thread::sleep_for(300ms); // past the key gate
-    Key("Return"); // music off
+    Key("Return");                      // music off
     std::this_thread::sleep_for(600ms);
     const auto silenceStart = AudioBytes();
     std::this_thread::sleep_for(600ms);
@@ -291,8 +305,10 @@ TEST_F(RealDesktop, WindowedWithTheLogOnAndEndedFromTheMenu) {
     std::ifstream log(folder / "log.txt", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(log)), {});
     // "Инициализация приложения завершена" in Windows-1251: start-up went all the way.
-    EXPECT_NE(text.find("\xC8\xED\xE8\xF6\xE8\xE0\xEB\xE8\xE7\xE0\xF6\xE8\xFF \xEF\xF0\xE8\xEB\xEE\xE6\xE5\xED\xE8\xFF"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find(
+            "\xC8\xED\xE8\xF6\xE8\xE0\xEB\xE8\xE7\xE0\xF6\xE8\xFF \xEF\xF0\xE8\xEB\xEE\xE6\xE5\xED\xE8\xFF"),
+        std::string::npos);
 }
 
 TEST(GameProgram, AnUnknownArgumentGivesTheUsageAndCodeTwo) {

@@ -38,22 +38,29 @@ INSTANTIATE_TEST_SUITE_P(
         StartFailure{"ddraw", "fail DirectDrawCreateEx\n", {BOX("DirectDrawCreateEx FAILED")}},
         StartFailure{"cooperative", "fail SetCooperativeLevel\n", {BOX("SetCooperativeLevel FAILED")}},
         StartFailure{"mode", "fail SetDisplayMode\n", {BOX("SetDisplayMode FAILED")}},
-        StartFailure{"primary", "fail CreateSurface\n",
+        StartFailure{"primary",
+                     "fail CreateSurface\n",
                      {BOX("CreatePrimarySurface FAILED"), BOX("CreateSurface FAILED")}},
-        StartFailure{"backbuffer", "fail GetAttachedSurface\n",
+        StartFailure{"backbuffer",
+                     "fail GetAttachedSurface\n",
                      {BOX("GetAttachedSurface FAILED"), BOX("CreateSurface FAILED")}},
-        StartFailure{"clipper", "fail CreateClipper\n", {BOX("Create Clipper FAILED"), BOX("CreateSurface FAILED")}},
+        StartFailure{
+            "clipper", "fail CreateClipper\n", {BOX("Create Clipper FAILED"), BOX("CreateSurface FAILED")}},
         StartFailure{"hwnd", "fail SetHWnd\n", {BOX("CreateSurface FAILED")}},
-        StartFailure{"setclipper", "fail SetClipper\n", {BOX("Set Clipper FAILED"), BOX("CreateSurface FAILED")}},
-        StartFailure{"bitmap", "fail CreateSurface 5\n", {BOX("DDLoadBitmap FAILED"), BOX("CreateSurface FAILED")}},
-        StartFailure{"dinput", "fail DirectInputCreateEx\n",
+        StartFailure{
+            "setclipper", "fail SetClipper\n", {BOX("Set Clipper FAILED"), BOX("CreateSurface FAILED")}},
+        StartFailure{
+            "bitmap", "fail CreateSurface 5\n", {BOX("DDLoadBitmap FAILED"), BOX("CreateSurface FAILED")}},
+        StartFailure{"dinput",
+                     "fail DirectInputCreateEx\n",
                      {BOX("DirectDrawCreateEx FAILED"), BOX("CreateDInput FAILED")}},
         StartFailure{"sound-create", "fail DirectSoundCreate\n", {SOUND_BOX("DirectSoundCreate error")}},
         StartFailure{"sound-buffer", "fail CreateSoundBuffer 4\n", {SOUND_BOX("Create buffer error")}}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (auto& c : n) {
-            if (c == '-') c = '_';
+            if (c == '-')
+                c = '_';
         }
         return n;
     });

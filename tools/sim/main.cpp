@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     sim::ScriptError error;
     auto script = sim::ParseScript(source.str(), &error);
     if (!script) {
-        std::fprintf(stderr, "%s:%d: %s: %s\n", argv[1], error.line, error.text.c_str(), error.reason.c_str());
+        std::fprintf(stderr, "%s:%d: %s: %s\n", argv[1], error.line, error.text.c_str(),
+                     error.reason.c_str());
         return 2;
     }
     sim::Runner runner(std::move(*script));

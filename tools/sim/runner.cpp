@@ -38,10 +38,18 @@ Runner::Runner(Script script) : script_(std::move(script)) {
         },
         [this](const platform::AudioEvent& e) {
             switch (e.kind) {
-            case platform::AudioEventKind::SoundStart: Event("sound " + std::to_string(e.index)); break;
-            case platform::AudioEventKind::SoundStop: Event("sound-stop " + std::to_string(e.index)); break;
-            case platform::AudioEventKind::SongStart: Event("song " + std::to_string(e.index)); break;
-            case platform::AudioEventKind::MusicStop: Event("music-stop"); break;
+            case platform::AudioEventKind::SoundStart:
+                Event("sound " + std::to_string(e.index));
+                break;
+            case platform::AudioEventKind::SoundStop:
+                Event("sound-stop " + std::to_string(e.index));
+                break;
+            case platform::AudioEventKind::SongStart:
+                Event("song " + std::to_string(e.index));
+                break;
+            case platform::AudioEventKind::MusicStop:
+                Event("music-stop");
+                break;
             }
         },
     });
@@ -59,7 +67,8 @@ void Runner::Event(const std::string& text) {
     if (events_ == nullptr) {
         return;
     }
-    std::fprintf(events_, "%llu %s\n", static_cast<unsigned long long>(clock_.ElapsedMilliseconds()), text.c_str());
+    std::fprintf(events_, "%llu %s\n", static_cast<unsigned long long>(clock_.ElapsedMilliseconds()),
+                 text.c_str());
     std::fflush(events_);
 }
 
@@ -74,13 +83,27 @@ int Runner::Run() {
 
 void Runner::Execute(const Command& c) {
     switch (c.op) {
-    case Op::Step: stepMs_ = static_cast<std::uint64_t>(c.number); break;
-    case Op::Calendar: clock_.SetCalendar(c.number); break;
-    case Op::Log: ResetLog(); break;
-    case Op::Frames: turnsLeft_ = c.number; break;
-    case Op::Wait: turnsLeft_ = (c.number + static_cast<std::int64_t>(stepMs_) - 1) / static_cast<std::int64_t>(stepMs_); break;
-    case Op::Press: desktop_.HoldKey(c.key, true); break;
-    case Op::Release: desktop_.HoldKey(c.key, false); break;
+    case Op::Step:
+        stepMs_ = static_cast<std::uint64_t>(c.number);
+        break;
+    case Op::Calendar:
+        clock_.SetCalendar(c.number);
+        break;
+    case Op::Log:
+        ResetLog();
+        break;
+    case Op::Frames:
+        turnsLeft_ = c.number;
+        break;
+    case Op::Wait:
+        turnsLeft_ = (c.number + static_cast<std::int64_t>(stepMs_) - 1) / static_cast<std::int64_t>(stepMs_);
+        break;
+    case Op::Press:
+        desktop_.HoldKey(c.key, true);
+        break;
+    case Op::Release:
+        desktop_.HoldKey(c.key, false);
+        break;
     case Op::Tap:
         if (c.key == kEscapeKey) {
             platform::PostMessageA(mainWindow, platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
@@ -91,15 +114,23 @@ void Runner::Execute(const Command& c) {
         break;
     case Op::Minimise:
         platform::SetWindowDesktopState(mainWindow, true, false);
-        platform::PostMessageA(mainWindow, platform::WM_ACTIVATE, platform::MakeWParam(platform::WA_INACTIVE, 1), 0);
+        platform::PostMessageA(mainWindow, platform::WM_ACTIVATE,
+                               platform::MakeWParam(platform::WA_INACTIVE, 1), 0);
         break;
     case Op::Restore:
         platform::SetWindowDesktopState(mainWindow, false, true);
-        platform::PostMessageA(mainWindow, platform::WM_ACTIVATE, platform::MakeWParam(platform::WA_ACTIVE, 0), 0);
+        platform::PostMessageA(mainWindow, platform::WM_ACTIVATE,
+                               platform::MakeWParam(platform::WA_ACTIVE, 0), 0);
         break;
-    case Op::Fail: platform::InjectFailure(c.name, static_cast<int>(c.number), c.code); break;
-    case Op::Screenshot: WriteScreenshot(c.name + ".png"); break;
-    case Op::State: WriteStateJson(c.name + ".json"); break;
+    case Op::Fail:
+        platform::InjectFailure(c.name, static_cast<int>(c.number), c.code);
+        break;
+    case Op::Screenshot:
+        WriteScreenshot(c.name + ".png");
+        break;
+    case Op::State:
+        WriteStateJson(c.name + ".json");
+        break;
     }
 }
 

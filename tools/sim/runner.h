@@ -12,7 +12,7 @@
 namespace sim {
 
 class Runner {
-public:
+  public:
     explicit Runner(Script script);
     ~Runner();
     Runner(const Runner&) = delete;
@@ -21,7 +21,7 @@ public:
     // Runs the program to its end; returns its exit code.
     int Run();
 
-private:
+  private:
     void Pump(bool wait);
     bool StartTurn();
     // Carries out commands up to the next one that lets time pass; false when

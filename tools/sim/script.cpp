@@ -47,12 +47,18 @@ bool ParseInteger(const std::string& text, std::int64_t* out) {
 }
 
 int KeyCode(const std::string& name) {
-    if (name == "left") return platform::DIK_LEFT;
-    if (name == "right") return platform::DIK_RIGHT;
-    if (name == "up") return platform::DIK_UP;
-    if (name == "down") return platform::DIK_DOWN;
-    if (name == "space") return platform::DIK_SPACE;
-    if (name == "enter") return platform::DIK_RETURN;
+    if (name == "left")
+        return platform::DIK_LEFT;
+    if (name == "right")
+        return platform::DIK_RIGHT;
+    if (name == "up")
+        return platform::DIK_UP;
+    if (name == "down")
+        return platform::DIK_DOWN;
+    if (name == "space")
+        return platform::DIK_SPACE;
+    if (name == "enter")
+        return platform::DIK_RETURN;
     return -1;
 }
 

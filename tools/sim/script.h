@@ -26,9 +26,9 @@ enum class Op {
 struct Command {
     Op op;
     int line = 0;
-    std::int64_t number = 0;  // step, calendar, frames, wait; the N of fail
-    int key = -1;             // press, release, tap: key code; -2 is Esc for tap
-    std::string name;         // fail: operation; screenshot, state: file name
+    std::int64_t number = 0;          // step, calendar, frames, wait; the N of fail
+    int key = -1;                     // press, release, tap: key code; -2 is Esc for tap
+    std::string name;                 // fail: operation; screenshot, state: file name
     std::optional<std::int32_t> code; // fail
 };
 

@@ -12,7 +12,7 @@ namespace {
 
 // Boxes in a scripted run are recorded, never shown: nobody is there to close them.
 class RecordedBoxes final : public platform::MessageBoxBackend {
-public:
+  public:
     explicit RecordedBoxes(std::function<void(const char*, const char*)> onBox) : onBox_(std::move(onBox)) {}
     int Show(platform::WindowHandle, const char* text, const char* title, std::uint32_t) override {
         if (onBox_) {
@@ -21,7 +21,7 @@ public:
         return platform::IDOK;
     }
 
-private:
+  private:
     std::function<void(const char*, const char*)> onBox_;
 };
 

@@ -16,7 +16,9 @@ void WriteStateJson(const std::string& path) {
         return;
     }
     std::fprintf(f, "{\n");
-    auto field = [f](const char* name, long long value) { std::fprintf(f, "  \"%s\": %lld,\n", name, value); };
+    auto field = [f](const char* name, long long value) {
+        std::fprintf(f, "  \"%s\": %lld,\n", name, value);
+    };
     field("gameState", gameState);
     field("level", level);
     field("levelIntroPending", levelIntroPending);
@@ -34,8 +36,8 @@ void WriteStateJson(const std::string& path) {
     std::fprintf(f, "  \"sprites\": [\n");
     for (int i = 0; i < 32; ++i) {
         const Sprite& s = sprites[i];
-        std::fprintf(f, "    {\"x\": %d, \"y\": %d, \"frame\": %d, \"visible\": %d, \"finished\": %d}%s\n", s.x, s.y,
-                     s.frame, s.visible, s.finished, i < 31 ? "," : "");
+        std::fprintf(f, "    {\"x\": %d, \"y\": %d, \"frame\": %d, \"visible\": %d, \"finished\": %d}%s\n",
+                     s.x, s.y, s.frame, s.visible, s.finished, i < 31 ? "," : "");
     }
     std::fprintf(f, "  ],\n  \"cityGrid\": [\n");
     for (int c = 0; c < 20; ++c) {
