@@ -1,7 +1,6 @@
 #include "platform/window.h"
 
 #include <array>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>

@@ -18,6 +18,7 @@
 #include "platform/text.h"
 #include "shell/log.h"
 #include "tests/platform/midi_builder.h"
+#include "tests/sound_level.h"
 
 using namespace platform::literals;
 
@@ -27,15 +28,6 @@ namespace fs = std::filesystem;
 
 const char* const kSongNames[kSongCount] = {"test.mid", "Pilot.mid", "skymusic.mid", "guitar.mid",
                                             "skymusic2.mid"};
-
-double Rms(const std::vector<std::int16_t>& s, std::size_t fromFrame, std::size_t toFrame) {
-    toFrame = std::min(toFrame, s.size() / 2);
-    double sum = 0.0;
-    for (std::size_t i = 2 * fromFrame; i < 2 * toFrame; ++i) {
-        sum += static_cast<double>(s[i]) * s[i];
-    }
-    return toFrame > fromFrame ? std::sqrt(sum / (2.0 * static_cast<double>(toFrame - fromFrame))) : 0.0;
-}
 
 std::vector<std::int16_t> Frames(const std::vector<std::int16_t>& s, std::size_t from, std::size_t count) {
     return {s.begin() + static_cast<std::ptrdiff_t>(2 * from),
@@ -129,7 +121,7 @@ TEST_F(GameMusic, StartUpPlaysTheTitleSongWithoutALogLine) {
     EXPECT_EQ(events_[0].index, 0);
     EXPECT_EQ(Log(), "");
     Advance(500);
-    EXPECT_GT(Rms(Audio(), 0, 22050), 100.0);
+    EXPECT_GT(test_support::RmsOfFrames(Audio(), 0, 22050), 100.0);
     EXPECT_NEAR(musicPerformance->MasterGain(), std::pow(10.0, 0.25), 1e-5) << "+5 dB";
     EXPECT_EQ(musicPerformance->TempoFactor(), 1.0) << "the zero master tempo is refused";
 }
@@ -153,7 +145,7 @@ TEST_F(GameMusic, TheLoopingSongIsStillSoundingAfterItsEnd) {
     ASSERT_TRUE(InitMusic(nullptr));
     Advance(3500);
     EXPECT_TRUE(musicPerformance->SongPlaying());
-    EXPECT_GT(Rms(Audio(), 3 * 44100, 3 * 44100 + 22050), 100.0);
+    EXPECT_GT(test_support::RmsOfFrames(Audio(), 3 * 44100, 3 * 44100 + 22050), 100.0);
 }
 
 TEST_F(GameMusic, StopMusicIsSilentWithinOneBuffer) {
@@ -164,8 +156,8 @@ TEST_F(GameMusic, StopMusicIsSilentWithinOneBuffer) {
     StopMusic();
     Advance(500);
     const auto buffer = static_cast<std::size_t>(platform::AudioOutputBufferFrames());
-    EXPECT_GT(Rms(Audio(), stoppedAt - buffer, stoppedAt), 100.0);
-    EXPECT_EQ(Rms(Audio(), stoppedAt + buffer, stoppedAt + 22050), 0.0);
+    EXPECT_GT(test_support::RmsOfFrames(Audio(), stoppedAt - buffer, stoppedAt), 100.0);
+    EXPECT_EQ(test_support::RmsOfFrames(Audio(), stoppedAt + buffer, stoppedAt + 22050), 0.0);
     EXPECT_EQ(Kinds(),
               (std::vector{platform::AudioEventKind::SongStart, platform::AudioEventKind::MusicStop}))
         << "stopping what is already stopped changes nothing";
@@ -182,7 +174,7 @@ TEST_F(GameMusic, SwitchingSongsRestartsFromTheBeginning) {
     Advance(500);
     const auto a = Frames(Audio(), first, 20000);
     const auto b = Frames(Audio(), second, 20000);
-    EXPECT_GT(Rms(a, 0, 20000), 100.0);
+    EXPECT_GT(test_support::RmsOfFrames(a, 0, 20000), 100.0);
     EXPECT_TRUE(a == b) << "the same song from its first sample both times";
     const std::string line = std::string("проигрываем мелодию номер "_cp1251) + "2\r\n";
     EXPECT_EQ(Log(), line + line);

@@ -15,6 +15,7 @@
 #include "platform/fault.h"
 #include "platform/headless/headless_audio.h"
 #include "tests/platform/midi_builder.h"
+#include "tests/sound_level.h"
 
 namespace {
 
@@ -35,15 +36,6 @@ DMUS_OBJECTDESC Describe(const std::wstring& name, std::uint32_t extra = 0) {
     d.guidClass = CLSID_DirectMusicSegment;
     std::wcsncpy(d.fileName, name.c_str(), DMUS_MAX_FILENAME - 1);
     return d;
-}
-
-double Rms(const std::vector<std::int16_t>& s, std::size_t fromFrame, std::size_t toFrame) {
-    toFrame = std::min(toFrame, s.size() / 2);
-    double sum = 0.0;
-    for (std::size_t i = 2 * fromFrame; i < 2 * toFrame; ++i) {
-        sum += static_cast<double>(s[i]) * s[i];
-    }
-    return toFrame > fromFrame ? std::sqrt(sum / (2.0 * static_cast<double>(toFrame - fromFrame))) : 0.0;
 }
 
 class Music : public ::testing::Test {
@@ -309,7 +301,7 @@ TEST_F(Music, VolumeScalesWhatIsHeard) {
         headless::ClearRenderedAudio();
         performance_->PlaySegment(segment_, DMUS_SEGF_BEAT, 0, nullptr);
         Advance(300);
-        return Rms(headless::RenderedAudio(), 0, 44100);
+        return test_support::RmsOfFrames(headless::RenderedAudio(), 0, 44100);
     };
     const double plain = loudness(0);
     const double louder = loudness(500);
@@ -325,14 +317,16 @@ TEST_F(Music, PlayAndStopAreHeardAndReported) {
     Advance(5000); // past the four seconds of the song
     EXPECT_TRUE(performance_->SongPlaying());
     const auto& audio = headless::RenderedAudio();
-    EXPECT_GT(Rms(audio, 0, 44100), 100.0);
-    EXPECT_GT(Rms(audio, 4 * 44100 + 100, 5 * 44100), 100.0) << "still sounding after its end";
+    EXPECT_GT(test_support::RmsOfFrames(audio, 0, 44100), 100.0);
+    EXPECT_GT(test_support::RmsOfFrames(audio, 4 * 44100 + 100, 5 * 44100), 100.0)
+        << "still sounding after its end";
 
     const std::size_t stoppedAt = headless::RenderedFrames();
     performance_->Stop(nullptr, nullptr, 0, 0);
     performance_->Stop(nullptr, nullptr, 0, 0);
     Advance(500);
-    EXPECT_EQ(Rms(headless::RenderedAudio(), stoppedAt, stoppedAt + 22050), 0.0) << "silent at once";
+    EXPECT_EQ(test_support::RmsOfFrames(headless::RenderedAudio(), stoppedAt, stoppedAt + 22050), 0.0)
+        << "silent at once";
     EXPECT_FALSE(performance_->SongPlaying());
 
     ASSERT_EQ(events_.size(), 2u) << "a second stop reports nothing";
@@ -362,7 +356,7 @@ TEST_F(Music, ASegmentReleasedWhilePlayingPlaysOnUntilStopped) {
     segment_->Release();
     segment_ = nullptr;
     Advance(1000);
-    EXPECT_GT(Rms(headless::RenderedAudio(), 0, 44100), 100.0);
+    EXPECT_GT(test_support::RmsOfFrames(headless::RenderedAudio(), 0, 44100), 100.0);
     performance_->Stop(nullptr, nullptr, 0, 0);
 }
 

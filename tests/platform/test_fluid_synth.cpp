@@ -20,18 +20,11 @@
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sequencer.h"
 #include "tests/platform/midi_builder.h"
+#include "tests/sound_level.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-double Rms(const std::vector<float>& s, std::size_t from, std::size_t to) {
-    double sum = 0.0;
-    for (std::size_t i = from; i < to; ++i) {
-        sum += static_cast<double>(s[i]) * s[i];
-    }
-    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
-}
 
 // A piano melody over a drum beat, two seconds long.
 std::shared_ptr<const platform::Sequence> Song() {
@@ -76,15 +69,16 @@ TEST(FluidSynth, RendersASongAndFallsSilentAtOnceWhenStopped) {
     for (; frame + kBuffer <= 44100 * 2 + 22050; frame += kBuffer) {
         sequencer.Render(*synth, audio.data() + 2 * frame, kBuffer);
     }
-    EXPECT_GT(Rms(audio, 0, 2 * 22050), 0.01);
-    EXPECT_GT(Rms(audio, 2 * 44100, 2 * (44100 + 22050)), 0.01);
-    EXPECT_GT(Rms(audio, 2 * 88200, 2 * frame), 0.01) << "the second pass sounds too";
+    EXPECT_GT(test_support::RmsOfSamples(audio, 0, 2 * 22050), 0.01);
+    EXPECT_GT(test_support::RmsOfSamples(audio, 2 * 44100, 2 * (44100 + 22050)), 0.01);
+    EXPECT_GT(test_support::RmsOfSamples(audio, 2 * 88200, 2 * frame), 0.01) << "the second pass sounds too";
     sequencer.Stop();
     const int stoppedAt = frame;
     for (; frame + kBuffer <= 44100 * 3; frame += kBuffer) {
         sequencer.Render(*synth, audio.data() + 2 * frame, kBuffer);
     }
-    EXPECT_EQ(Rms(audio, 2 * stoppedAt, 2 * frame), 0.0) << "no note and no effect tail rings on";
+    EXPECT_EQ(test_support::RmsOfSamples(audio, 2 * stoppedAt, 2 * frame), 0.0)
+        << "no note and no effect tail rings on";
 }
 
 // The game's own songs, as the asset generator writes them into the run folder.
@@ -104,7 +98,7 @@ TEST(FluidSynth, EveryGeneratedSongSounds) {
         for (int frame = 0; frame < 48000 * 2; frame += 1000) {
             sequencer.Render(*synth, audio.data() + 2 * frame, 1000);
         }
-        EXPECT_GT(Rms(audio, 0, audio.size()), 0.01);
+        EXPECT_GT(test_support::RmsOfSamples(audio, 0, audio.size()), 0.01);
     }
 }
 

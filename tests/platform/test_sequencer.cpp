@@ -8,6 +8,7 @@
 #include "platform/basic_synth.h"
 #include "platform/sequencer.h"
 #include "tests/platform/midi_builder.h"
+#include "tests/sound_level.h"
 
 namespace {
 
@@ -158,33 +159,25 @@ TEST(Sequencer, TempoFactorScalesTheSong) {
     EXPECT_EQ(ons[1].frame, 11025u);
 }
 
-double Rms(const std::vector<float>& samples, std::size_t from, std::size_t to) {
-    double sum = 0.0;
-    for (std::size_t i = from; i < to; ++i) {
-        sum += samples[i] * samples[i];
-    }
-    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
-}
-
 TEST(BasicSynth, SoundsNotesReleasesThemAndCutsAtOnce) {
     platform::BasicSynth synth(44100);
     std::vector<float> out(2 * 4410);
     synth.NoteOn(0, 69, 100);
     synth.Render(out.data(), 4410);
-    EXPECT_GT(Rms(out, 0, out.size()), 0.01);
+    EXPECT_GT(test_support::RmsOfSamples(out, 0, out.size()), 0.01);
     synth.NoteOff(0, 69);
     synth.Render(out.data(), 4410);
-    EXPECT_GT(Rms(out, 0, 200), 0.005) << "the release rings on";
+    EXPECT_GT(test_support::RmsOfSamples(out, 0, 200), 0.005) << "the release rings on";
     synth.Render(out.data(), 4410);
     synth.Render(out.data(), 4410);
-    EXPECT_EQ(Rms(out, 0, out.size()), 0.0) << "and is over within 120 ms";
+    EXPECT_EQ(test_support::RmsOfSamples(out, 0, out.size()), 0.0) << "and is over within 120 ms";
     EXPECT_EQ(synth.SoundingVoices(), 0);
 
     synth.NoteOn(9, 38, 120);
     synth.NoteOn(0, 60, 100);
     synth.AllSoundsOff();
     synth.Render(out.data(), 4410);
-    EXPECT_EQ(Rms(out, 0, out.size()), 0.0);
+    EXPECT_EQ(test_support::RmsOfSamples(out, 0, out.size()), 0.0);
 }
 
 TEST(BasicSynth, ControllersShapeTheSound) {
@@ -203,7 +196,7 @@ TEST(BasicSynth, ControllersShapeTheSound) {
     EXPECT_LT(right, left * 1e-3);
     synth.ControlChange(0, 7, 0);
     synth.Render(out.data(), 2000);
-    EXPECT_EQ(Rms(out, 0, out.size()), 0.0) << "channel volume 0";
+    EXPECT_EQ(test_support::RmsOfSamples(out, 0, out.size()), 0.0) << "channel volume 0";
     synth.Reset();
     EXPECT_EQ(synth.SoundingVoices(), 0);
 }

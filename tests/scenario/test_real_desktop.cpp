@@ -20,6 +20,7 @@
 
 #include "platform/bmp_decoder.h"
 #include "tests/scenario/sim_run.h"
+#include "tests/sound_level.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -217,17 +218,6 @@ bool RealDesktop::WaitForCursorRow(const platform::DecodedBitmap& title, int row
     return false;
 }
 
-// RMS of 16-bit stereo samples between two byte offsets of the raw output.
-double Rms(const std::vector<std::int16_t>& samples, std::uintmax_t from, std::uintmax_t to) {
-    from /= 2;
-    to = std::min<std::uintmax_t>(to / 2, samples.size());
-    double sum = 0;
-    for (auto i = from; i < to; ++i) {
-        sum += static_cast<double>(samples[i]) * samples[i];
-    }
-    return to > from ? std::sqrt(sum / static_cast<double>(to - from)) : 0.0;
-}
-
 } // namespace
 
 TEST_F(RealDesktop, ShowsTheTitleThenThePlayFieldAndSoundsTheSongAndTheButton) {
@@ -285,9 +275,12 @@ TEST_F(RealDesktop, ShowsTheTitleThenThePlayFieldAndSoundsTheSongAndTheButton) {
     std::vector<std::int16_t> samples(fs::file_size(folder / "audio.raw") / 2);
     raw.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
     ASSERT_GT(songEnd, songStart + 44100u) << "no audio was written";
-    EXPECT_GT(Rms(samples, songStart, songEnd), 300.0) << "the title song is not heard";
-    EXPECT_LT(Rms(samples, silenceStart, silenceEnd), 30.0) << "music off must be silent";
-    EXPECT_GT(Rms(samples, clickStart, clickEnd), 100.0) << "the button click is not heard";
+    EXPECT_GT(test_support::RmsOfSamples(samples, songStart / 2, songEnd / 2), 300.0)
+        << "the title song is not heard";
+    EXPECT_LT(test_support::RmsOfSamples(samples, silenceStart / 2, silenceEnd / 2), 30.0)
+        << "music off must be silent";
+    EXPECT_GT(test_support::RmsOfSamples(samples, clickStart / 2, clickEnd / 2), 100.0)
+        << "the button click is not heard";
 }
 
 TEST_F(RealDesktop, WindowedWithTheLogOnAndEndedFromTheMenu) {

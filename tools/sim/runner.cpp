@@ -75,7 +75,6 @@ void Runner::Event(const std::string& text) {
 int Runner::Run() {
     // Commands before the first frames or wait reach start-up.
     RunCommandsUntilTurn();
-    started_ = true;
     const int code = WinMain(platform::GetModuleHandleA(nullptr), nullptr, "", platform::SW_SHOWDEFAULT);
     Event("exit " + std::to_string(code));
     return code;

@@ -37,7 +37,6 @@ class Runner {
     std::uint64_t stepMs_ = 16;
     bool frameGiven_ = true;
     bool ended_ = false;
-    bool started_ = false;
     std::vector<int> tapsToRelease_;
     std::vector<int> tapsPressed_;
     platform::VirtualClock clock_;

@@ -4,34 +4,18 @@
 
 #include "platform/headless/headless_audio.h"
 #include "platform/headless/headless_display.h"
-#include "platform/message_box.h"
+#include "platform/headless/headless_message_box.h"
 
 namespace sim {
 
-namespace {
-
-// Boxes in a scripted run are recorded, never shown: nobody is there to close them.
-class RecordedBoxes final : public platform::MessageBoxBackend {
-  public:
-    explicit RecordedBoxes(std::function<void(const char*, const char*)> onBox) : onBox_(std::move(onBox)) {}
-    int Show(platform::WindowHandle, const char* text, const char* title, std::uint32_t) override {
-        if (onBox_) {
-            onBox_(title, text);
-        }
-        return platform::IDOK;
-    }
-
-  private:
-    std::function<void(const char*, const char*)> onBox_;
-};
-
-RecordedBoxes* boxes = nullptr;
-
-} // namespace
-
 void InstallServices(ServiceHooks hooks) {
-    boxes = new RecordedBoxes(std::move(hooks.messageBox));
-    platform::SetMessageBoxBackend(boxes);
+    // Boxes in a scripted run are recorded, never shown: nobody is there to close them.
+    platform::headless::InstallMessageBoxes().SetListener(
+        [onBox = std::move(hooks.messageBox)](const platform::headless::RecordedBox& box) {
+            if (onBox) {
+                onBox(box.title.c_str(), box.text.c_str());
+            }
+        });
     platform::SetAudioEventListener(std::move(hooks.audio));
     platform::headless::InstallDisplay();
     platform::headless::InstallAudio();
@@ -41,9 +25,7 @@ void UninstallServices() {
     platform::headless::UninstallAudio();
     platform::headless::UninstallDisplay();
     platform::SetAudioEventListener(nullptr);
-    platform::SetMessageBoxBackend(nullptr);
-    delete boxes;
-    boxes = nullptr;
+    platform::headless::UninstallMessageBoxes();
 }
 
 void AdvanceAudio() {
