@@ -13,8 +13,10 @@ done
 if [ "$(id -u)" -eq 0 ]; then
     echo "Installing:$missing"
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q || exit 1
-    apt-get install -y -q --no-install-recommends $missing || exit 1
+    # Wait for another install to finish instead of failing on its lock.
+    lock="-o DPkg::Lock::Timeout=900"
+    apt-get $lock update -q || exit 1
+    apt-get $lock install -y -q --no-install-recommends $missing || exit 1
 else
     echo "These packages are missing:$missing"
     echo "Install them with:"
