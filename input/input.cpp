@@ -59,19 +59,19 @@ void PollInput() {
     if (keyboardDevice == nullptr) {
         return;
     }
-    LogMessage("вход в условие"_cp1251);
+    LogMessage("%s", "вход в условие"_cp1251);
     if (platform::Failed(keyboardDevice->Poll())) {
-        LogMessage("возвращение"_cp1251);
+        LogMessage("%s", "возвращение"_cp1251);
         return;
     }
-    LogMessage("Начало опроса"_cp1251);
+    LogMessage("%s", "Начало опроса"_cp1251);
     platform::HResult read = platform::DI_OK;
     if (useKeyboard == 1) {
         read = keyboardDevice->GetDeviceState(sizeof keys, keys);
     }
-    LogMessage("Состояние устройства считано"_cp1251);
+    LogMessage("%s", "Состояние устройства считано"_cp1251);
     if (read == platform::DIERR_INPUTLOST) {
-        LogMessage("Клавиатура потеряна "_cp1251);
+        LogMessage("%s", "Клавиатура потеряна "_cp1251);
         if (platform::Succeeded(keyboardDevice->Acquire())) {
             return;
         }
@@ -80,7 +80,7 @@ void PollInput() {
     if (useKeyboard != 1 || platform::Failed(read)) {
         return;
     }
-    LogMessage("Перемещение игрока"_cp1251);
+    LogMessage("%s", "Перемещение игрока"_cp1251);
     UpdateGame(keys[platform::DIK_LEFT] & 0x80, keys[platform::DIK_RIGHT] & 0x80,
                keys[platform::DIK_UP] & 0x80, keys[platform::DIK_DOWN] & 0x80,
                keys[platform::DIK_SPACE] & 0x80, keys[platform::DIK_RETURN] & 0x80);

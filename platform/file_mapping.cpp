@@ -75,8 +75,8 @@ Handle CreateFileA(const char* path, std::uint32_t access, std::uint32_t /*share
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         return INVALID_HANDLE_VALUE;
     }
-    return Keep(std::make_unique<KernelObject>(KernelObject::Kind::File, std::move(descriptor),
-                                               static_cast<std::uint64_t>(st.st_size)));
+    return Keep(std::make_unique<KernelObject>(KernelObject{KernelObject::Kind::File, std::move(descriptor),
+                                                            static_cast<std::uint64_t>(st.st_size)}));
 }
 
 std::uint32_t GetFileSize(Handle file, std::uint32_t* high) {
@@ -102,7 +102,7 @@ Handle CreateFileMappingA(Handle file, const void* /*security*/, std::uint32_t p
     if (size == 0 || size > file->size) {
         return nullptr;
     }
-    return Keep(std::make_unique<KernelObject>(KernelObject::Kind::Mapping, file->descriptor, size));
+    return Keep(std::make_unique<KernelObject>(KernelObject{KernelObject::Kind::Mapping, file->descriptor, size}));
 }
 
 const void* MapViewOfFile(Handle mapping, std::uint32_t access, std::uint32_t offsetHigh,

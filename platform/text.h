@@ -11,15 +11,6 @@ namespace platform {
 
 namespace detail {
 
-template <std::size_t N> struct Utf8Text {
-    char bytes[N]{};
-    consteval Utf8Text(const char (&text)[N]) {
-        for (std::size_t i = 0; i < N; ++i) {
-            bytes[i] = text[i];
-        }
-    }
-};
-
 // One code point to its Windows-1251 byte; -1 where the code page has none.
 constexpr int Cp1251Byte(char32_t c) {
     if (c < 0x80) {
@@ -83,14 +74,24 @@ template <std::size_t N> consteval std::array<char, N> ToCp1251(const char (&in)
     return out;
 }
 
-template <Utf8Text S> inline constexpr std::array<char, sizeof(S.bytes)> kCp1251 = ToCp1251(S.bytes);
+// One array per distinct text, so every use of a text shares its bytes.
+template <char... Cs> struct Cp1251Text {
+    static constexpr char utf8[] = {Cs..., '\0'};
+    static constexpr std::array<char, sizeof...(Cs) + 1> bytes = ToCp1251(utf8);
+};
 
 } // namespace detail
 
 namespace literals {
-template <detail::Utf8Text S> consteval const char* operator""_cp1251() {
-    return detail::kCp1251<S>.data();
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#ifdef __clang__
+#pragma clang diagnostic ignored "-Wgnu-string-literal-operator-template"
+#endif
+template <typename Char, Char... Cs> consteval const char* operator""_cp1251() {
+    return detail::Cp1251Text<Cs...>::bytes.data();
 }
+#pragma GCC diagnostic pop
 } // namespace literals
 
 // Windows-1251 bytes back to UTF-8, for showing texts on a Linux desktop.

@@ -19,7 +19,7 @@ std::int64_t WindowProc(platform::WindowHandle window, std::uint32_t message, st
                         std::int64_t lParam) {
     switch (message) {
     case platform::WM_CREATE:
-        LogMessage("Программа создана"_cp1251);
+        LogMessage("%s", "Программа создана"_cp1251);
         return 0;
     case platform::WM_DESTROY:
         ReleaseGraphics();
@@ -27,7 +27,7 @@ std::int64_t WindowProc(platform::WindowHandle window, std::uint32_t message, st
         ReleaseMusic();
         ReleaseSound();
         platform::PostQuitMessage(0);
-        LogMessage("Зачистка и закрытие приложения завершена"_cp1251);
+        LogMessage("%s", "Зачистка и закрытие приложения завершена"_cp1251);
         return 0;
     case platform::WM_ACTIVATE:
         appActive = platform::HighWord(wParam) == 0 ? 1 : 0;
@@ -72,18 +72,18 @@ int InitApp(platform::InstanceHandle instance, int showCommand) {
     platform::ShowWindow(mainWindow, showCommand);
     platform::UpdateWindow(mainWindow);
     platform::SetFocus(mainWindow);
-    LogMessage("Главное окно программы создано"_cp1251);
+    LogMessage("%s", "Главное окно программы создано"_cp1251);
 
     if (InitGraphics(mainWindow) != 0) {
         appStartFailed = 1;
         return 0;
     }
-    LogMessage("Инициализация графики завершена"_cp1251);
+    LogMessage("%s", "Инициализация графики завершена"_cp1251);
     if (InitInput(mainWindow) != 0) {
         appStartFailed = 1;
         return 0;
     }
-    LogMessage("Инициализация пользовательского ввода завершена"_cp1251);
+    LogMessage("%s", "Инициализация пользовательского ввода завершена"_cp1251);
     if (!InitMusic(mainWindow)) {
         return 0; // the game runs silent
     }
@@ -103,7 +103,7 @@ int WinMain(platform::InstanceHandle instance, platform::InstanceHandle, const c
     if (InitApp(instance, showCommand) != 0) {
         return 1; // no window: nothing could start
     }
-    LogMessage("Инициализация приложения завершена"_cp1251);
+    LogMessage("%s", "Инициализация приложения завершена"_cp1251);
     platform::Message message;
     for (;;) {
         if (platform::PeekMessageA(&message, nullptr, 0, 0, platform::PM_NOREMOVE)) {

@@ -7,8 +7,8 @@
 using scenario::RunSim;
 
 namespace {
-constexpr int kPlane = 2, kBomb = 3, kBrickBreak = 6, kGameOver = 13, kLandedPlane = 14, kLevelLabel = 15,
-              kLevelDigit = 16, kCrashBlast = 20;
+constexpr int kPlane = 2, kBomb = 3, kGameOver = 13, kLandedPlane = 14, kLevelLabel = 15,
+              kLevelDigit = 16;
 
 // A script that takes a state snapshot every `everyMs` for `totalMs`.
 std::string Snapshots(const std::string& prefix, int everyMs, int totalMs) {
