@@ -23,12 +23,45 @@ std::uint8_t Unpremultiply(std::uint32_t channel, std::uint32_t alpha) {
     return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (channel * 255 + alpha / 2) / alpha));
 }
 
-// The display works in 16 bits; a colour that falls into the key's 16-bit
-// value would vanish, so it is nudged one green step away.
-Rgb AvoidKey(Rgb c) {
-    if (c.r >= 248 && c.g <= 3 && c.b >= 248)
-        c.g = 4;
-    return c;
+// The classic 8 x 8 ordered-dither matrix: every threshold once, neighbours far apart.
+constexpr int kBayer[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},   {48, 16, 56, 24, 50, 18, 58, 26},
+                              {12, 44, 4, 36, 14, 46, 6, 38},  {60, 28, 52, 20, 62, 30, 54, 22},
+                              {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
+                              {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
+
+// The 8-bit value the display shows for a channel level of `bits` bits: the
+// level's bits repeated, as the 16-bit screen expands them.
+std::uint32_t Expand(std::uint32_t level, int bits) {
+    return (level << (8 - bits)) | (level >> (2 * bits - 8));
+}
+
+// One channel taken to a level the 16-bit screen holds exactly, choosing
+// between the two levels around it by the matrix, so a gradient becomes a fine
+// mix of neighbouring levels instead of bands. Exact levels stay as they are.
+std::uint32_t DitherLevel(std::uint32_t v, int bits, int threshold) {
+    std::uint32_t level = v >> (8 - bits);
+    if (Expand(level, bits) > v)
+        --level;
+    const std::uint32_t below = Expand(level, bits);
+    if (below == v || level + 1 >= (1u << bits))
+        return level;
+    const std::uint32_t above = Expand(level + 1, bits);
+    // pick the upper level when the fraction exceeds the threshold (threshold + 0.5) / 64
+    return (v - below) * 128 > (above - below) * static_cast<std::uint32_t>(2 * threshold + 1) ? level + 1
+                                                                                               : level;
+}
+
+// A colour the 16-bit screen holds exactly. A colour that would fall on the
+// key's 16-bit value would vanish, so it is nudged one green level away.
+Rgb ToScreenColour(Rgb c, int x, int y) {
+    const int threshold = kBayer[y & 7][x & 7];
+    const std::uint32_t r = DitherLevel(c.r, 5, threshold);
+    std::uint32_t g = DitherLevel(c.g, 6, threshold);
+    const std::uint32_t b = DitherLevel(c.b, 5, threshold);
+    if (r == 31 && g == 0 && b == 31)
+        g = 1;
+    return {static_cast<std::uint8_t>(Expand(r, 5)), static_cast<std::uint8_t>(Expand(g, 6)),
+            static_cast<std::uint8_t>(Expand(b, 5))};
 }
 
 } // namespace
@@ -46,8 +79,9 @@ Picture Resolve(const Canvas& canvas) {
             const std::uint32_t a = p >> 24;
             if (a < kCoverageThreshold)
                 continue;
-            picture.at(x, y) = AvoidKey({Unpremultiply((p >> 16) & 0xff, a),
-                                         Unpremultiply((p >> 8) & 0xff, a), Unpremultiply(p & 0xff, a)});
+            picture.at(x, y) = ToScreenColour({Unpremultiply((p >> 16) & 0xff, a),
+                                               Unpremultiply((p >> 8) & 0xff, a), Unpremultiply(p & 0xff, a)},
+                                              x, y);
         }
     }
     return picture;

@@ -1,5 +1,6 @@
 #pragma once
-// A finished bitmap as the game will load it: 24-bit colour, magenta where transparent.
+// A finished bitmap as the game will load it: 24-bit colours that the 16-bit
+// screen holds exactly, magenta where transparent.
 #include <cairo.h>
 
 #include <cstdint>
@@ -46,7 +47,8 @@ class Canvas {
 
 // Turns the drawing into key-coloured pixels: a pixel is opaque when at least
 // half covered, and then takes its own colour at full strength, so edges never
-// carry a tint of the key colour.
+// carry a tint of the key colour or of anything dark. Opaque colours are
+// dithered to colours the 16-bit screen shows exactly, before the key goes in.
 Picture Resolve(const Canvas& canvas);
 
 // Draws frameCount frames of frameWidth x frameHeight side by side; draw gets

@@ -5,6 +5,7 @@
 
 #include "asset_files.h"
 #include "platform/bmp_decoder.h"
+#include "platform/pixel_format.h"
 
 namespace {
 
@@ -45,6 +46,10 @@ const BitmapCase kBitmaps[] = {
     {"DATA/BASIC/on.bmp", 55, 26, 1, Cover::Keyed},
     {"DATA/BASIC/off.bmp", 76, 26, 1, Cover::Keyed},
 };
+
+void PrintTo(const BitmapCase& c, std::ostream* os) {
+    *os << c.path;
+}
 
 constexpr std::uint32_t kKey = 0xff00ff;
 
@@ -114,6 +119,15 @@ TEST_P(Bitmap, UsesTheKeyOnlyWhereTransparentAndNoColourNearIt) {
         EXPECT_GT(keyed, 0) << c.path;
 }
 
+TEST_P(Bitmap, ShowsOnTheSixteenBitScreenExactlyAsStored) {
+    const BitmapCase& c = GetParam();
+    const auto b = Load(c.path);
+    int changed = 0;
+    for (std::uint32_t p : b.pixels)
+        changed += platform::Rgb565ToXrgb(platform::XrgbToRgb565(p)) != p;
+    EXPECT_EQ(changed, 0) << c.path;
+}
+
 TEST_P(Bitmap, EveryFrameShowsSomething) {
     const BitmapCase& c = GetParam();
     const auto b = Load(c.path);
@@ -128,6 +142,23 @@ INSTANTIATE_TEST_SUITE_P(Assets, Bitmap, testing::ValuesIn(kBitmaps), [](const a
     std::string name = std::filesystem::path(info.param.path).stem().string();
     return name;
 });
+
+// Along a row of a vertical sky gradient a banded picture repeats one colour;
+// a dithered one mixes the two screen colours around the true one.
+TEST(Skies, AreDitheredRatherThanBanded) {
+    for (const char* path : {"DATA/LEVEL1/FonGame1.bmp", "DATA/BASIC/Title.bmp", "DATA/BASIC/Options.bmp",
+                             "DATA/BASIC/Credits.bmp"}) {
+        const auto b = Load(path);
+        ASSERT_EQ(b.width, 800) << path;
+        int pairs = 0, differ = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 1; x < 560; ++x) {
+                ++pairs;
+                differ += Pixel(b, x, y) != Pixel(b, x - 1, y);
+            }
+        EXPECT_GT(differ, pairs / 5) << path;
+    }
+}
 
 TEST(PlaneFrames, DifferOnlyAtThePropellerAndAllTurn) {
     const auto b = Load("DATA/BASIC/Plane2.bmp");
