@@ -29,8 +29,8 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 play: build
-	@if [ ! -x $(BUILD)/velmora2 ]; then echo "velmora2 is not built yet: the game cannot start."; exit 1; fi
-	cd $(RUN_DIR) && ../velmora2 $(ARGS)
+	@if [ ! -x $(RUN_DIR)/velmora2 ]; then echo "velmora2 is not built yet: the game cannot start."; exit 1; fi
+	$(RUN_DIR)/velmora2 $(ARGS)
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; (cd $(RUN_DIR) && ../bench/$$(basename $$b)); done

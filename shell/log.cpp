@@ -3,13 +3,15 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/log_location.h"
+
 std::int32_t logEnabled = 0;
 
 int LogMessage(const char* format, ...) {
     if (logEnabled == 0) {
         return 1;
     }
-    std::FILE* file = std::fopen("log.txt", "a+");
+    std::FILE* file = std::fopen(platform::LogFilePath(), "a+");
     if (file == nullptr) {
         return 0;
     }
@@ -25,7 +27,7 @@ int LogMessage(const char* format, ...) {
 
 int ResetLog() {
     logEnabled = 1;
-    std::FILE* file = std::fopen("log.txt", "wb");
+    std::FILE* file = std::fopen(platform::LogFilePath(), "wb");
     if (file == nullptr) {
         return 0;
     }

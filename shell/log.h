@@ -1,6 +1,7 @@
 #pragma once
-// The diagnostic log: "log.txt" in the working directory, one Windows-1251 line
-// per call, written only after ResetLog has switched it on.
+// The diagnostic log: "log.txt" in the working directory (or the folder the
+// program chose for it), one Windows-1251 line per call, written only after
+// ResetLog has switched it on.
 #include <cstdint>
 
 extern std::int32_t logEnabled;

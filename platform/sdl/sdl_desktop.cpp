@@ -242,8 +242,27 @@ bool InstallDesktop(const DesktopOptions& options) {
     if (desktop != nullptr) {
         return true;
     }
+    // SDL falls back to a video driver that shows nothing when no display can
+    // be opened; the game would then play on unseen. Such a driver is taken
+    // only when the player names it in SDL_VIDEODRIVER.
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const bool named = asked != nullptr && asked[0] != '\0';
+    if (!named && SDL_getenv("DISPLAY") == nullptr && SDL_getenv("WAYLAND_DISPLAY") == nullptr) {
+        std::fputs("velmora2: no display to play on: neither DISPLAY nor WAYLAND_DISPLAY is set\n", stderr);
+        return false;
+    }
     if (!AcquireSubsystems(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
-        std::fprintf(stderr, "velmora2: cannot start the display: %s\n", SDL_GetError());
+        std::fprintf(stderr, "velmora2: cannot open the display: %s\n", SDL_GetError());
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!named &&
+        (driver == nullptr || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+        const char* x = SDL_getenv("DISPLAY");
+        const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+        std::fprintf(stderr, "velmora2: cannot open the display (DISPLAY=%s, WAYLAND_DISPLAY=%s)\n",
+                     x ? x : "", wayland ? wayland : "");
+        ReleaseSubsystems(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return false;
     }
     desktop = new Desktop(options);

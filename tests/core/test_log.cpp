@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/log_location.h"
 #include "platform/text.h"
 #include "shell/log.h"
 #include "tests/core/core_test.h"
@@ -75,6 +76,21 @@ TEST_F(LogTest, AVisibleGroundBlastIsLoggedInEveryUpdateUntilItEnds) {
     const std::string line = std::string("#### Видимый взрыв №№№"_cp1251) + "\r\n";
     const std::string delta = std::string("Время м/у кадрами="_cp1251) + "0\r\n";
     EXPECT_EQ(LogText(), delta + line + delta + line);
+}
+
+TEST_F(LogTest, AChosenFolderTakesTheLogAndAnEmptyOneBringsItBack) {
+    const auto elsewhere = folder / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    platform::SetLogFolder(elsewhere.string());
+    EXPECT_EQ(ResetLog(), 1);
+    Update(16);
+    platform::SetLogFolder("");
+    std::ifstream moved(elsewhere / "log.txt", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(moved), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(text, std::string("Время м/у кадрами="_cp1251) + "16\r\n");
+    EXPECT_EQ(LogText(), "") << "the working directory's log must be left alone";
+    Update(16);
+    EXPECT_EQ(LogText(), std::string("Время м/у кадрами="_cp1251) + "16\r\n");
 }
 
 } // namespace

@@ -304,11 +304,55 @@ TEST_F(RealDesktop, WindowedWithTheLogOnAndEndedFromTheMenu) {
         std::string::npos);
 }
 
-TEST(GameProgram, AnUnknownArgumentGivesTheUsageAndCodeTwo) {
-    const std::string out = (fs::path(VELMORA2_BINARY_DIR) / "usage.txt").string();
-    const int status = std::system(("'" VELMORA2_GAME_PATH "' --fullscreen 2> '" + out + "'").c_str());
-    EXPECT_EQ(WEXITSTATUS(status), 2);
-    std::ifstream in(out);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(text.find("usage: velmora2 [--window] [--log]"), std::string::npos) << text;
+namespace {
+
+struct ProgramRun {
+    int code = -1;
+    std::string out, err;
+};
+
+// Runs the game with a shell prefix (environment changes) and its arguments;
+// `timeout` ends a program that would never stop on its own.
+ProgramRun RunGame(const std::string& prefix, const std::string& args) {
+    const fs::path folder = fs::path(VELMORA2_BINARY_DIR) / "scenario-runs" / "program";
+    fs::create_directories(folder);
+    const std::string out = (folder / "stdout.txt").string(), err = (folder / "stderr.txt").string();
+    const int status =
+        std::system((prefix + " SDL_AUDIODRIVER=dummy timeout -s KILL 20 '" VELMORA2_GAME_PATH "' " + args +
+                     " > '" + out + "' 2> '" + err + "'")
+                        .c_str());
+    auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(out), read(err)};
+}
+
+} // namespace
+
+TEST(GameProgram, HelpAndVersionGoToStandardOutputAndAWrongArgumentGivesTheUsageAndCodeTwo) {
+    const ProgramRun help = RunGame("", "--help");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("usage: velmora2 [--window | --fullscreen] [--log]"), std::string::npos)
+        << help.out;
+    EXPECT_EQ(help.err, "");
+    const ProgramRun version = RunGame("", "--version");
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out.rfind("velmora2 ", 0), 0u) << version.out;
+    const ProgramRun wrong = RunGame("", "--windowed");
+    EXPECT_EQ(wrong.code, 2);
+    EXPECT_EQ(wrong.out, "");
+    EXPECT_NE(wrong.err.find("unknown argument --windowed"), std::string::npos) << wrong.err;
+    EXPECT_NE(wrong.err.find("usage: velmora2"), std::string::npos) << wrong.err;
+}
+
+TEST(GameProgram, WithoutADisplayItSaysSoAndEndsWithCodeOne) {
+    const ProgramRun none = RunGame("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "--window");
+    EXPECT_EQ(none.code, 1) << none.err;
+    EXPECT_NE(none.err.find("no display"), std::string::npos) << none.err;
+    // No X server serves that display number.
+    const ProgramRun unopened =
+        RunGame("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:65000", "--window");
+    EXPECT_EQ(unopened.code, 1) << unopened.err;
+    EXPECT_NE(unopened.err.find("cannot open the display"), std::string::npos) << unopened.err;
 }

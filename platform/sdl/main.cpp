@@ -1,0 +1,77 @@
+// velmora2: the game on the real desktop, with the SDL and FluidSynth backends.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/log_location.h"
+#include "platform/sdl/fluid_synth.h"
+#include "platform/sdl/game_folders.h"
+#include "platform/sdl/program_options.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_desktop.h"
+#include "platform/sdl/sdl_display.h"
+#include "platform/sdl/sdl_message_box.h"
+#include "platform/window.h"
+#include "shell/log.h"
+#include "shell/win_main.h"
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+    const platform::sdl::ProgramOptions options = platform::sdl::ParseProgramOptions(argc, argv);
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "velmora2: %s\n%s", options.error.c_str(), platform::sdl::UsageText());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(platform::sdl::UsageText(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("velmora2 %s\n", VELMORA2_VERSION);
+        return 0;
+    }
+
+    std::error_code ec;
+    const fs::path startFolder = fs::current_path(ec);
+    // The game reads its files from the working directory: move to them.
+    if (const auto folder =
+            platform::sdl::FindGameFolder(platform::sdl::ExecutableFolder(), VELMORA2_DATA_DIR)) {
+        if (::chdir(folder->c_str()) != 0) {
+            std::fprintf(stderr, "velmora2: cannot enter %s\n", folder->c_str());
+        }
+    } else {
+        std::fprintf(stderr,
+                     "velmora2: DATA/, SOUND/ and MUSIC/ are neither next to the program nor in %s; "
+                     "looking in the current folder\n",
+                     VELMORA2_DATA_DIR);
+    }
+    if (options.log) {
+        const fs::path logFolder = platform::sdl::LogFolder(startFolder);
+        if (logFolder.empty()) {
+            std::fputs("velmora2: no folder to write log.txt into\n", stderr);
+        }
+        platform::SetLogFolder(logFolder.string());
+        ResetLog();
+    }
+
+    platform::sdl::DesktopOptions desktopOptions;
+    desktopOptions.windowed = options.windowed;
+    platform::sdl::InstallMessageBoxes();
+    if (!platform::sdl::InstallDesktop(desktopOptions)) {
+        platform::sdl::UninstallMessageBoxes();
+        return 1;
+    }
+    platform::sdl::InstallDisplay();
+    platform::sdl::InstallAudio();
+    platform::sdl::InstallMusicSynth();
+    const int code = WinMain(platform::GetModuleHandleA(nullptr), nullptr, "", platform::SW_SHOWDEFAULT);
+    platform::sdl::UninstallAudio();
+    platform::sdl::UninstallDisplay();
+    platform::sdl::UninstallMusicSynth();
+    platform::sdl::UninstallDesktop();
+    platform::sdl::UninstallMessageBoxes();
+    return code;
+}

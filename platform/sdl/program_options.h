@@ -1,0 +1,21 @@
+#pragma once
+// The command line of the desktop game.
+#include <string>
+
+namespace platform::sdl {
+
+struct ProgramOptions {
+    bool help = false;
+    bool version = false;
+    bool windowed = false; // an 800 x 600 resizable window instead of full screen
+    bool log = false;
+    std::string error; // set when the command line cannot be used
+};
+
+// Reads argv[1..argc); the last of --window and --fullscreen wins.
+ProgramOptions ParseProgramOptions(int argc, const char* const* argv);
+
+// The usage text shown by --help and after a wrong argument.
+const char* UsageText();
+
+} // namespace platform::sdl
