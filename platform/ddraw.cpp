@@ -485,4 +485,12 @@ int LiveDirectDrawObjects() {
     return static_cast<int>(LiveObjects().size());
 }
 
+int LiveDirectDrawSurfaces() {
+    int surfaces = 0;
+    for (const auto& object : LiveObjects()) {
+        surfaces += object->SurfaceCount();
+    }
+    return surfaces;
+}
+
 } // namespace platform

@@ -202,5 +202,7 @@ HResult DirectDrawCreateEx(DirectDraw** object);
 void LoseAllSurfaces();
 // Display objects alive now, for tests that look for leaks.
 int LiveDirectDrawObjects();
+// Their surfaces alive now.
+int LiveDirectDrawSurfaces();
 
 } // namespace platform

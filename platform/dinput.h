@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/live_count.h"
 #include "platform/result.h"
 #include "platform/window.h"
 
@@ -93,6 +94,7 @@ class DirectInputDevice {
     bool acquired_ = false;
     bool lost_ = false;
     std::uint32_t focusLossesAtAcquire_ = 0;
+    LiveCount<DirectInputDevice> alive_;
 };
 
 class DirectInput {
@@ -103,8 +105,17 @@ class DirectInput {
   private:
     friend HResult DirectInputCreateEx(InstanceHandle, std::uint32_t, DirectInput**);
     DirectInput() = default;
+    LiveCount<DirectInput> alive_;
 };
 
 HResult DirectInputCreateEx(InstanceHandle instance, std::uint32_t version, DirectInput** object);
+
+// Input objects and devices alive now, for checking that everything is given back.
+inline int LiveInputObjects() {
+    return LiveCount<DirectInput>::Alive();
+}
+inline int LiveInputDevices() {
+    return LiveCount<DirectInputDevice>::Alive();
+}
 
 } // namespace platform

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/live_count.h"
 #include "platform/result.h"
 #include "platform/window.h"
 
@@ -69,6 +70,7 @@ class DirectSound {
 
     WindowHandle window_ = nullptr;
     std::uint32_t level_ = 0;
+    LiveCount<DirectSound> alive_;
 };
 
 class DirectSoundBuffer {
@@ -99,6 +101,7 @@ class DirectSoundBuffer {
 
     std::unique_ptr<State> state_;
     int number_;
+    LiveCount<DirectSoundBuffer> alive_;
 };
 
 // `guid` must be empty (the default device). Fails with DSERR_NODRIVER when no
@@ -107,5 +110,13 @@ HResult DirectSoundCreate(const void* guid, DirectSound** object, const void* ou
 
 // Buffers created from now on are numbered from 0 again.
 void ResetSoundBufferNumbers();
+
+// Sound objects and buffers alive now, for checking that everything is given back.
+inline int LiveSoundObjects() {
+    return LiveCount<DirectSound>::Alive();
+}
+inline int LiveSoundBuffers() {
+    return LiveCount<DirectSoundBuffer>::Alive();
+}
 
 } // namespace platform

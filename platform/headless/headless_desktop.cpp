@@ -30,6 +30,26 @@ void HeadlessDesktop::ReleaseAllKeys() {
     keys_.fill(0);
 }
 
+bool HeadlessDesktop::WindowCreated(WindowHandle window, const char*) {
+    window_ = window;
+    return true;
+}
+
+void HeadlessDesktop::WindowDestroyed(WindowHandle window) {
+    if (window == window_) {
+        window_ = nullptr;
+        cursorVisible_ = true;
+    }
+}
+
+void HeadlessDesktop::MovePointer() {
+    if (window_ != nullptr && GetWindowFacts(window_).visible) {
+        SendMessageA(window_, WM_SETCURSOR, 0, 0);
+    } else {
+        cursorVisible_ = true;
+    }
+}
+
 void HeadlessDesktop::PumpEvents(bool wait) {
     if (pump_) {
         pump_(wait);

@@ -26,9 +26,14 @@ class HeadlessDesktop final : public WindowBackend, public InputBackend {
     void ReleaseAllKeys();
     bool MouseIsCaptured() const { return mouseCaptured_; }
     bool CursorIsVisible() const { return cursorVisible_; }
+    // The pointer moves over the screen: the window under it, if any, is asked
+    // for its cursor; with none, the desktop's own arrow shows.
+    void MovePointer();
 
     int ScreenWidth() override { return width_; }
     int ScreenHeight() override { return height_; }
+    bool WindowCreated(WindowHandle window, const char* title) override;
+    void WindowDestroyed(WindowHandle window) override;
     void CursorShown(bool shown) override { cursorVisible_ = shown; }
     void PumpEvents(bool wait) override;
     void ReadKeyboard(KeyboardState& keys) override { keys = keys_; }
@@ -36,6 +41,7 @@ class HeadlessDesktop final : public WindowBackend, public InputBackend {
 
   private:
     Pump pump_;
+    WindowHandle window_ = nullptr; // the newest window, under the pointer when shown
     KeyboardState keys_{};
     int width_ = 800;
     int height_ = 600;

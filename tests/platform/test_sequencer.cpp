@@ -88,6 +88,34 @@ TEST(Sequencer, EventsArriveAtTheirSampleTimesThroughTempoChanges) {
     EXPECT_FALSE(sequencer.Playing()) << "played once and ended";
 }
 
+// As other tools write songs: note-ons of velocity 0 end their notes, and
+// channel pressure carries one data byte, running status included.
+TEST(Sequencer, VelocityZeroEndsANoteAndChannelPressureTakesOneByte) {
+    test_midi::Track t;
+    t.Tempo(0, 500000).Event(0, {0x90, 60, 100}).Event(0, {0xD0, 0x40}).Event(240, {0x20});
+    t.Event(240, {0x90, 60, 0}).Event(0, {64, 90}).Event(480, {64, 0}).End(0);
+    RecordingSynth recorder(48000);
+    platform::Sequencer sequencer;
+    const auto sequence = SequenceOf(test_midi::File(0, 480, {t}));
+    sequencer.Start(sequence, 0);
+    RenderFrames(sequencer, recorder, 96000);
+    const std::vector<RecordingSynth::Call> want = {
+        {0, "on", 0, 60, 100}, {24000, "off", 0, 60, 0}, {24000, "on", 0, 64, 90}, {48000, "off", 0, 64, 0}};
+    std::vector<RecordingSynth::Call> notes;
+    for (const auto& c : recorder.calls) {
+        if (c.what == "on" || c.what == "off") {
+            notes.push_back(c);
+        }
+    }
+    EXPECT_EQ(notes, want);
+
+    // Heard through a synthesiser: once the first note has rung out, only the second sounds.
+    platform::BasicSynth synth(48000);
+    sequencer.Start(sequence, 0);
+    RenderFrames(sequencer, synth, 24000 + 9600);
+    EXPECT_EQ(synth.SoundingVoices(), 1) << "the first note is not left hanging";
+}
+
 TEST(Sequencer, LoopsSeamlesslyAsOftenAsAsked) {
     RecordingSynth synth(44100);
     platform::Sequencer sequencer;

@@ -1,5 +1,6 @@
 #include "tests/scenario/sim_run.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
 
@@ -198,6 +199,8 @@ SimRun RunSim(const std::string& name, const std::string& script) {
     const int status = std::system(command.c_str());
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.errors = ReadFile(folder / "stderr.txt");
+    // However the program ended, it must have given back every object and the mouse.
+    EXPECT_EQ(run.errors.find("after the program ended"), std::string::npos) << name << ": " << run.errors;
     std::istringstream events(ReadFile(folder / "events.txt"));
     for (std::string line; std::getline(events, line);) {
         run.events.push_back(line);

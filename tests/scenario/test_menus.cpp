@@ -5,7 +5,7 @@
 using scenario::RunSim;
 
 namespace {
-constexpr int kTitle = 17, kOptions = 18, kCredits = 19, kMenuCursor = 24;
+constexpr int kTitle = 17, kOptions = 18, kCredits = 19, kMenuCursor = 24, kOptionsCursor = 25;
 constexpr int kMusicOff = 28, kMusicOn = 29, kSoundOff = 30, kSoundOn = 31;
 constexpr int kPlane = 2;
 // Frames enough for the 0.2 s key gate to open again at 16 ms a frame.
@@ -117,4 +117,21 @@ TEST(Menus, TheExitRowEndsTheProgramWithCodeZero) {
     EXPECT_EQ(run.EventsStartingWith("exit").size(), 1u);
     EXPECT_EQ(run.events.back().substr(run.events.back().find(' ') + 1), "exit 0");
     EXPECT_TRUE(run.HasEvent("sound 1")) << "Exit still plays the start sound";
+}
+
+TEST(Menus, TheOptionsScreenOpensOnTheMusicRowEveryTime) {
+    const auto run = RunSim("options-again", std::string("frames 2\n") + "tap down\n" + kGate +
+                                                 "tap enter\n" + kGate + "state first\ntap down\n" + kGate +
+                                                 "state moved\ntap escape\nframes 2\ntap enter\n" + kGate +
+                                                 "state again\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const auto first = run.State("first");
+    const auto moved = run.State("moved");
+    const auto again = run.State("again");
+    ASSERT_EQ(moved["optionsSelection"], 1);
+    ASSERT_NE(moved.sprites[kOptionsCursor].y, first.sprites[kOptionsCursor].y);
+    EXPECT_EQ(again["gameState"], 4);
+    EXPECT_EQ(again["optionsSelection"], 0);
+    EXPECT_EQ(again.sprites[kOptionsCursor].y, first.sprites[kOptionsCursor].y)
+        << "the cursor is on the music row";
 }

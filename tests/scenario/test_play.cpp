@@ -7,8 +7,25 @@
 using scenario::RunSim;
 
 namespace {
-constexpr int kPlane = 2, kBomb = 3, kGameOver = 13, kLandedPlane = 14, kLevelLabel = 15,
-              kLevelDigit = 16;
+constexpr int kPlane = 2, kBomb = 3, kGameOver = 13, kLandedPlane = 14, kLevelLabel = 15, kLevelDigit = 16;
+
+TEST(Play, ABombFallingAtEscapeIsGoneInTheNextGame) {
+    const auto run =
+        RunSim("escape-bomb", "calendar 1700000000\nframes 2\ntap enter\npress space\nwait 1500\n"
+                              "state falling\nrelease space\ntap escape\nframes 15\ntap enter\n"
+                              "frames 2\nstate fresh\npress space\nframes 3\nstate first\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const auto falling = run.State("falling");
+    ASSERT_EQ(falling["bombFalling"], 1);
+    ASSERT_GT(falling.sprites[kBomb].y, 300) << "the bomb was low over the city at Esc";
+    const auto fresh = run.State("fresh");
+    EXPECT_EQ(fresh["gameState"], 1);
+    EXPECT_EQ(fresh["bombFalling"], 0) << "no bomb of the old game falls in the new one";
+    const auto first = run.State("first");
+    EXPECT_EQ(first["bombFalling"], 1) << "the first bomb of the new game drops";
+    EXPECT_EQ(first.sprites[kBomb].visible, 1);
+    EXPECT_LT(first.sprites[kBomb].y, 100) << "it falls from under the plane";
+}
 
 // A script that takes a state snapshot every `everyMs` for `totalMs`.
 std::string Snapshots(const std::string& prefix, int everyMs, int totalMs) {

@@ -85,3 +85,14 @@ TEST(WindowLife, TheLogOfAStartHoldsTheStartUpLinesInOrder) {
     EXPECT_EQ(log.find("проигрываем мелодию номер "_cp1251), std::string::npos)
         << "the title song starts without a log line";
 }
+
+TEST(WindowLife, AScreenLostInPlayComesBackWholeAtTheNextFrame) {
+    const std::string start = "calendar 1700000000\nframes 2\ntap enter\nframes 10\n";
+    const auto lost =
+        RunSim("lost-screen", start + "fail Flip 1 DDERR_SURFACELOST\nframes 3\nscreenshot shot\n");
+    const auto plain = RunSim("kept-screen", start + "frames 3\nscreenshot shot\n");
+    ASSERT_EQ(lost.exitCode, 0) << lost.errors;
+    ASSERT_EQ(plain.exitCode, 0) << plain.errors;
+    EXPECT_TRUE(lost.Screenshot("shot").rgb == plain.Screenshot("shot").rgb)
+        << "every picture was loaded again into its lost surface";
+}

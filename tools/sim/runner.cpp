@@ -4,6 +4,7 @@
 
 #include "platform/audio_events.h"
 #include "platform/fault.h"
+#include "platform/headless/live_objects.h"
 #include "platform/text.h"
 #include "platform/window.h"
 #include "shell/log.h"
@@ -77,6 +78,13 @@ int Runner::Run() {
     RunCommandsUntilTurn();
     const int code = WinMain(platform::GetModuleHandleA(nullptr), nullptr, "", platform::SW_SHOWDEFAULT);
     Event("exit " + std::to_string(code));
+    const std::string alive = platform::headless::DescribeLiveObjects(platform::headless::CountLiveObjects());
+    if (!alive.empty()) {
+        std::fprintf(stderr, "velmora2-sim: still alive after the program ended: %s\n", alive.c_str());
+    }
+    if (desktop_.MouseIsCaptured()) {
+        std::fputs("velmora2-sim: the mouse is still captured after the program ended\n", stderr);
+    }
     return code;
 }
 
@@ -156,6 +164,9 @@ bool Runner::StartTurn() {
     --turnsLeft_;
     clock_.AdvanceMilliseconds(stepMs_);
     AdvanceAudio();
+    if (turnHook_) {
+        turnHook_(desktop_);
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 // Runs the game's own entry point on the headless machine, turn by turn on
 // virtual clocks, as a script says.
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,14 @@ class Runner {
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
 
-    // Runs the program to its end; returns its exit code.
+    // Runs the program to its end; returns its exit code. What the program
+    // still holds of the platform after it has ended is reported on stderr.
     int Run();
+
+    // Called at every turn once the clocks have moved, before its messages and
+    // frame: how a test acts on the desktop (moves the pointer) between frames.
+    using TurnHook = std::function<void(platform::headless::HeadlessDesktop&)>;
+    void SetTurnHook(TurnHook hook) { turnHook_ = std::move(hook); }
 
   private:
     void Pump(bool wait);
@@ -42,6 +49,7 @@ class Runner {
     platform::VirtualClock clock_;
     platform::headless::HeadlessDesktop desktop_;
     std::FILE* events_ = nullptr;
+    TurnHook turnHook_;
 };
 
 } // namespace sim
