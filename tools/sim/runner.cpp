@@ -77,6 +77,11 @@ int Runner::Run() {
     // Commands before the first frames or wait reach start-up.
     RunCommandsUntilTurn();
     const int code = WinMain(platform::GetModuleHandleA(nullptr), nullptr, "", platform::SW_SHOWDEFAULT);
+    // The end of the script closes the window, so the program's end comes
+    // after both: what the last commands delivered is in the state.
+    if (!finalState_.empty()) {
+        WriteStateJson(finalState_);
+    }
     Event("exit " + std::to_string(code));
     const std::string alive = platform::headless::DescribeLiveObjects(platform::headless::CountLiveObjects());
     if (!alive.empty()) {
@@ -137,6 +142,9 @@ void Runner::Execute(const Command& c) {
         break;
     case Op::State:
         WriteStateJson(c.name + ".json");
+        break;
+    case Op::Final:
+        finalState_ = c.name + ".json";
         break;
     }
 }

@@ -48,6 +48,7 @@ class Runner {
     std::vector<int> tapsPressed_;
     platform::VirtualClock clock_;
     platform::headless::HeadlessDesktop desktop_;
+    std::string finalState_; // file the state goes to once the program has quit
     std::FILE* events_ = nullptr;
     TurnHook turnHook_;
 };

@@ -162,8 +162,8 @@ std::optional<Script> ParseScript(const std::string& source, ScriptError* error)
                     return fail("unknown result code '" + words[3] + "'");
                 }
             }
-        } else if (verb == "screenshot" || verb == "state") {
-            c.op = verb == "screenshot" ? Op::Screenshot : Op::State;
+        } else if (verb == "screenshot" || verb == "state" || verb == "final") {
+            c.op = verb == "screenshot" ? Op::Screenshot : verb == "state" ? Op::State : Op::Final;
             if (words.size() != 2 || !SafeFileName(words[1])) {
                 return fail("expects a plain file name (letters, digits, '-', '_', '.')");
             }

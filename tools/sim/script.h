@@ -21,6 +21,7 @@ enum class Op {
     Fail,
     Screenshot,
     State,
+    Final,
 };
 
 struct Command {
@@ -28,7 +29,7 @@ struct Command {
     int line = 0;
     std::int64_t number = 0;          // step, calendar, frames, wait; the N of fail
     int key = -1;                     // press, release, tap: key code; -2 is Esc for tap
-    std::string name;                 // fail: operation; screenshot, state: file name
+    std::string name;                 // fail: operation; screenshot, state, final: file name
     std::optional<std::int32_t> code; // fail
 };
 
