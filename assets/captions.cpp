@@ -55,9 +55,47 @@ Picture Caption(int width, int height, const std::string& text, Lettering style)
 
 const std::vector<std::string> kDigits = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
 
-// The level word and its digit share one size, so "LEVEL 3" reads as one caption.
-double LevelSize(const Lettering& style) {
-    return std::min(FitSize(style, {"LEVEL"}, 92, 25), FitSize(style, kDigits, 18, 25));
+// The level caption in the title's own lettering, as tall as its bitmaps allow.
+Lettering LevelStyle() {
+    Lettering style;
+    style.face = Face::SerifBoldItalic;
+    style.top = 0xfff6c0;
+    style.bottom = 0xf09a24;
+    style.outline = 0x2a1006;
+    style.outlineWidth = 1.5;
+    style.shadowOffset = 1.5;
+    style.shadow = 0x0a0612;
+    return style;
+}
+
+double Pad(const Lettering& style) {
+    return 2 * style.outlineWidth + style.shadowOffset + 2;
+}
+
+// The word and its digit share one height, so "LEVEL 3" reads as one caption;
+// each is narrowed just enough to fit its own bitmap's width.
+Lettering LevelLettering(const std::vector<std::string>& texts, double boxWidth) {
+    Lettering style = LevelStyle();
+    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(scratch);
+    auto tallest = [&](const std::vector<std::string>& all) {
+        double h = 0;
+        for (const std::string& text : all) {
+            const TextBox box = MeasureText(cr, style, text);
+            h = std::max(h, box.inkBottom - box.inkTop);
+        }
+        return h;
+    };
+    style.size = 40;
+    while (style.size > 6 && (tallest({"LEVEL"}) + Pad(style) > 25 || tallest(kDigits) + Pad(style) > 25))
+        style.size -= 0.25;
+    double widest = 0;
+    for (const std::string& text : texts)
+        widest = std::max(widest, MeasureText(cr, style, text).width);
+    style.stretch = std::min(1.0, (boxWidth - Pad(style)) / widest);
+    cairo_destroy(cr);
+    cairo_surface_destroy(scratch);
+    return style;
 }
 
 } // namespace
@@ -74,16 +112,14 @@ Picture DrawGameOver() {
 }
 
 Picture DrawLevelWord() {
-    Lettering style = Gold(Face::CondensedBold, 2);
-    style.size = LevelSize(style);
+    const Lettering style = LevelLettering({"LEVEL"}, 92);
     return DrawSingle(92, 25, [&](cairo_t* cr) {
         DrawLetteringCentred(cr, style, "LEVEL", 46 - style.shadowOffset / 2, 12.5 - style.shadowOffset / 2);
     });
 }
 
 Picture DrawDigits() {
-    Lettering style = Gold(Face::CondensedBold, 2);
-    style.size = LevelSize(style);
+    const Lettering style = LevelLettering(kDigits, 18);
     return DrawStrip(18, 25, 10, [&](cairo_t* cr, int frame) {
         DrawLetteringCentred(cr, style, kDigits[frame], 9 - style.shadowOffset / 2,
                              12.5 - style.shadowOffset / 2);

@@ -66,8 +66,21 @@ TextBox MeasureText(cairo_t* cr, const Lettering& style, const std::string& text
     SelectFace(cr, style.face, style.size);
     cairo_text_extents_t e;
     cairo_text_extents(cr, text.c_str(), &e);
-    return {e.width, e.y_bearing, e.y_bearing + e.height, e.x_bearing};
+    return {e.width * style.stretch, e.y_bearing, e.y_bearing + e.height, e.x_bearing * style.stretch};
 }
+
+namespace {
+
+void LetterPath(cairo_t* cr, const Lettering& style, const std::string& text, double x, double y) {
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, style.stretch, 1);
+    cairo_move_to(cr, 0, 0);
+    cairo_text_path(cr, text.c_str());
+    cairo_restore(cr);
+}
+
+} // namespace
 
 void DrawLettering(cairo_t* cr, const Lettering& style, const std::string& text, double x, double centreY) {
     // centred on the capitals, so rows with and without descenders line up alike
@@ -79,16 +92,14 @@ void DrawLettering(cairo_t* cr, const Lettering& style, const std::string& text,
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     if (style.shadowOffset > 0) {
         cairo_new_path(cr);
-        cairo_move_to(cr, originX + style.shadowOffset, originY + style.shadowOffset);
-        cairo_text_path(cr, text.c_str());
+        LetterPath(cr, style, text, originX + style.shadowOffset, originY + style.shadowOffset);
         SetColour(cr, style.shadow);
         cairo_set_line_width(cr, style.outlineWidth * 2);
         cairo_stroke_preserve(cr);
         cairo_fill(cr);
     }
     cairo_new_path(cr);
-    cairo_move_to(cr, originX, originY);
-    cairo_text_path(cr, text.c_str());
+    LetterPath(cr, style, text, originX, originY);
     if (style.outlineWidth > 0) {
         SetColour(cr, style.outline);
         cairo_set_line_width(cr, style.outlineWidth * 2);

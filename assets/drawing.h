@@ -25,6 +25,7 @@ struct Lettering {
     double outlineWidth = 3;
     double shadowOffset = 0; // a dark copy below right; 0 for none
     std::uint32_t shadow = 0x000000;
+    double stretch = 1; // horizontal scale of the letters alone; the outline keeps its width
 };
 
 struct TextBox {

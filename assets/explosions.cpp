@@ -5,44 +5,61 @@
 #include "drawing.h"
 #include "pictures.h"
 
+// Both animations are drawn opaque to their very edge and lit from inside:
+// every pixel that meets the sky is a bright one, so they read on the dark
+// night sky and against the towers alike.
 namespace {
 
 double Clamp01(double v) {
     return std::clamp(v, 0.0, 1.0);
 }
 
-// Fire cools from white through yellow, orange and red into smoke.
-std::uint32_t HeatColour(double heat) {
-    struct Stop {
-        double at;
-        std::uint32_t colour;
-    };
-    static constexpr Stop kStops[] = {{0.00, 0x5e5664}, {0.18, 0x6a4a4c}, {0.32, 0xa8301c}, {0.50, 0xf06a18},
-                                      {0.72, 0xffb830}, {0.90, 0xfff0a0}, {1.00, 0xffffff}};
-    for (std::size_t i = 1; i < std::size(kStops); ++i)
-        if (heat <= kStops[i].at)
-            return Mix(kStops[i - 1].colour, kStops[i].colour,
-                       (heat - kStops[i - 1].at) / (kStops[i].at - kStops[i - 1].at));
-    return kStops[std::size(kStops) - 1].colour;
+double SmoothStep(double from, double to, double v) {
+    const double u = Clamp01((v - from) / (to - from));
+    return u * u * (3 - 2 * u);
 }
 
-void PaintBall(cairo_t* cr, double x, double y, double r, std::uint32_t inner, std::uint32_t outer) {
-    if (r <= 0.2)
+struct Stop {
+    double at;
+    std::uint32_t colour;
+};
+
+template <std::size_t N> std::uint32_t Ramp(const Stop (&stops)[N], double v) {
+    for (std::size_t i = 1; i < N; ++i)
+        if (v <= stops[i].at)
+            return Mix(stops[i - 1].colour, stops[i].colour,
+                       Clamp01((v - stops[i - 1].at) / (stops[i].at - stops[i - 1].at)));
+    return stops[N - 1].colour;
+}
+
+// The colour of fire as it cools, white-hot to smoke. Even the coolest
+// colours stay light: smoke here is lit by the fire and the moon.
+std::uint32_t FireColour(double heat) {
+    static constexpr Stop kStops[] = {{0.00, 0x8c8894}, {0.12, 0x9a8486}, {0.24, 0xb86a4c}, {0.36, 0xe0602a},
+                                      {0.50, 0xfa8a26}, {0.66, 0xffbc3c}, {0.82, 0xffe888}, {1.00, 0xffffff}};
+    return Ramp(kStops, heat);
+}
+
+// A ball lit from its upper left: the rim keeps the ball's own colour, the
+// light spot lies inside.
+void PaintBall(cairo_t* cr, double x, double y, double r, std::uint32_t light, std::uint32_t rim) {
+    if (r <= 0.3)
         return;
-    cairo_pattern_t* p = cairo_pattern_create_radial(x - r * 0.3, y - r * 0.35, r * 0.1, x, y, r);
-    AddStop(p, 0, inner);
-    AddStop(p, 1, outer);
+    cairo_pattern_t* p = cairo_pattern_create_radial(x - r * 0.3, y - r * 0.35, r * 0.05, x, y, r);
+    AddStop(p, 0, light);
+    AddStop(p, 1, rim);
     cairo_set_source(cr, p);
     cairo_arc(cr, x, y, r, 0, 2 * M_PI);
     cairo_fill(cr);
     cairo_pattern_destroy(p);
 }
 
-void PaintStarBurst(cairo_t* cr, double x, double y, double r, int rays, double turn, std::uint32_t colour) {
+void PaintStar(cairo_t* cr, double x, double y, double outer, double inner, int rays, double turn,
+               std::uint32_t colour) {
     cairo_new_path(cr);
     for (int i = 0; i < rays * 2; ++i) {
         const double a = turn + i * M_PI / rays;
-        const double d = i % 2 ? r * 0.38 : r;
+        const double d = i % 2 ? inner : outer;
         i ? cairo_line_to(cr, x + d * std::cos(a), y + d * std::sin(a))
           : cairo_move_to(cr, x + d * std::cos(a), y + d * std::sin(a));
     }
@@ -51,91 +68,96 @@ void PaintStarBurst(cairo_t* cr, double x, double y, double r, int rays, double 
     cairo_fill(cr);
 }
 
-struct Puff {
-    double angle, speed, size, rise, warmth;
-};
+// ---- the explosion: flash, fireball, smoke ----
 
 constexpr int kBlastFrames = 24;
 constexpr double kBlastX = 50;
-constexpr double kBlastY = 54;
+constexpr double kBlastY = 58;
+
+struct Puff {
+    double angle;  // where it is thrown
+    double reach;  // how far, in cell pixels
+    double size;   // its radius when fully grown
+    double lift;   // how far it rises as smoke
+    double warmth; // how long it stays hot, -0.1 to 0.1
+    double late;   // how much later than the others it shrinks away
+};
+
+std::vector<Puff> MakePuffs() {
+    Rng rng(4242);
+    std::vector<Puff> puffs;
+    for (int i = 0; i < 22; ++i) {
+        // mostly upward and sideways: the ground or the street holds the rest back
+        const double angle = -M_PI / 2 + (i % 2 ? 1 : -1) * rng.Range(0, 1.9);
+        puffs.push_back({angle, rng.Range(8, 28), rng.Range(10, 15.5), rng.Range(0.5, 1.0), rng.Range(-0.1, 0.1),
+                         rng.Range(0, 0.06)});
+    }
+    // the heart of the blast, largest and hottest
+    puffs.push_back({-M_PI / 2, 2, 19, 0.7, 0.08, 0.05});
+    return puffs;
+}
+
+struct Ball {
+    double heat, x, y, r;
+};
 
 void PaintBlastFrame(cairo_t* cr, int frame, const std::vector<Puff>& puffs) {
     const double t = frame / double(kBlastFrames - 1);
-    // puffs: coolest first, so the hot core stays in front
-    struct Drawn {
-        double heat, x, y, r;
-    };
-    std::vector<Drawn> drawn;
+    const double burst = 1 - std::exp(-6.5 * t); // the outward throw, fast then slowing
+    std::vector<Ball> balls;
     for (const Puff& p : puffs) {
-        const double spread = 30 * p.speed * (1 - std::exp(-7 * t));
-        const double x = kBlastX + std::cos(p.angle) * spread;
-        const double y = kBlastY + std::sin(p.angle) * spread * 0.75 - p.rise * 40 * t * t;
-        const double grow = p.size * (5 + 15 * (1 - std::exp(-6 * t)));
-        const double fade = t < 0.62 ? 1.0 : std::pow(Clamp01(1 - (t - 0.62) / 0.36), 0.8);
-        const double heat = Clamp01(1.1 - 1.35 * t + p.warmth);
-        drawn.push_back({heat, x, y, grow * fade});
+        // as the smoke thins it also draws together, so it fades as one cloud, not as specks
+        const double shrink = 1 - SmoothStep(0.55 + p.late, 1.1, t);
+        const double reach = p.reach * burst * (0.6 + 0.4 * shrink);
+        const double rise = p.lift * 26 * t * t;
+        const double x = kBlastX + std::cos(p.angle) * reach;
+        const double y = kBlastY + std::sin(p.angle) * reach * 0.8 - rise;
+        const double grow = 0.3 + 0.7 * (1 - std::exp(-9 * t));
+        const double heat = Clamp01(1.05 - 1.6 * t + p.warmth);
+        balls.push_back({heat, x, y, p.size * grow * shrink});
     }
-    std::stable_sort(drawn.begin(), drawn.end(),
-                     [](const Drawn& a, const Drawn& b) { return a.heat < b.heat; });
-    // a dark rim around the whole cloud first, then the puffs, then their lit tops
-    for (const Drawn& d : drawn)
-        if (d.r > 0.8)
-            PaintBall(cr, d.x, d.y, d.r + std::min(1.6, d.r * 0.4), 0x2a1c20, 0x2a1c20);
-    for (const Drawn& d : drawn) {
-        const std::uint32_t body = HeatColour(d.heat);
-        const bool smoke = d.heat < 0.25;
-        PaintBall(cr, d.x, d.y, d.r,
-                  smoke ? Mix(body, 0xd0c8d0, 0.3) : HeatColour(std::min(1.0, d.heat + 0.15)),
-                  smoke ? Mix(body, 0x201820, 0.35) : HeatColour(d.heat * 0.75));
-    }
-    for (const Drawn& d : drawn)
-        if (d.r > 3)
-            PaintBall(cr, d.x - d.r * 0.3, d.y - d.r * 0.35, d.r * 0.38,
-                      d.heat < 0.25 ? Mix(HeatColour(d.heat), 0xe8e0e8, 0.45)
-                                    : HeatColour(std::min(1.0, d.heat + 0.3)),
-                      d.heat < 0.25 ? Mix(HeatColour(d.heat), 0xe8e0e8, 0.2)
-                                    : HeatColour(std::min(1.0, d.heat + 0.1)));
+    // coolest behind, so the hot heart stays in front
+    std::stable_sort(balls.begin(), balls.end(), [](const Ball& a, const Ball& b) { return a.heat < b.heat; });
+    // a puff shrunk to a speck would read as a stray mark: it is gone instead
+    std::erase_if(balls, [](const Ball& b) { return b.r < 2.5; });
+    for (const Ball& b : balls)
+        PaintBall(cr, b.x, b.y, b.r, Mix(FireColour(b.heat), 0xffffff, 0.3), FireColour(b.heat));
+    // light caught on the upper side of each puff
+    for (const Ball& b : balls)
+        if (b.r > 4)
+            PaintBall(cr, b.x - b.r * 0.28, b.y - b.r * 0.32, b.r * 0.42, Mix(FireColour(b.heat), 0xffffff, 0.55),
+                      Mix(FireColour(b.heat), 0xffffff, 0.25));
 
-    if (frame <= 4) { // the first flash
-        const double r = 12 + 7 * frame;
-        PaintStarBurst(cr, kBlastX, kBlastY, r, 8, frame * 0.2, 0xffd040);
-        PaintStarBurst(cr, kBlastX, kBlastY, r * 0.7, 8, frame * 0.2 + 0.39, 0xfff4c0);
-        PaintBall(cr, kBlastX, kBlastY, r * 0.35, 0xffffff, 0xfff4c0);
-    }
-    if (frame >= 1 && frame <= 12) { // sparks thrown out
-        Rng rng(77);
-        const double s = frame / 12.0;
-        for (int i = 0; i < 12; ++i) {
-            const double a = -M_PI * rng.Range(0.05, 0.95);
-            const double v = rng.Range(26, 46);
-            const double x = kBlastX + std::cos(a) * v * s;
-            const double y = kBlastY + std::sin(a) * v * s + 30 * s * s;
-            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-            SetColour(cr, HeatColour(1 - s * 0.6));
-            cairo_set_line_width(cr, 2.2 * (1 - s) + 0.9);
-            cairo_move_to(cr, x, y);
-            cairo_line_to(cr, x - std::cos(a) * 5, y - std::sin(a) * 5 - 2 * s);
-            cairo_stroke(cr);
-        }
+    // the flash: a white star that opens at once and sinks into the fireball
+    const double flash = 1 - SmoothStep(0.0, 0.3, t);
+    if (flash > 0.05) {
+        const double size = 14 + 22 * SmoothStep(0.0, 0.14, t);
+        PaintStar(cr, kBlastX, kBlastY, size * flash, size * 0.42 * flash, 9, 0.35 + t, 0xffe070);
+        PaintStar(cr, kBlastX, kBlastY, size * 0.72 * flash, size * 0.3 * flash, 9, 0.7 + t, 0xfffbe0);
+        PaintBall(cr, kBlastX, kBlastY, size * 0.3 * flash, 0xffffff, 0xfffbe0);
     }
 }
 
+// ---- the brick break-up: a puff of mortar dust and the brick's pieces ----
+
 constexpr int kBreakFrames = 15;
 constexpr double kBreakX = 45;
-constexpr double kBreakY = 46;
+constexpr double kBreakY = 47;
 
 void PaintChunk(cairo_t* cr, double x, double y, double size, double turn, std::uint32_t colour) {
     cairo_save(cr);
     cairo_translate(cr, x, y);
     cairo_rotate(cr, turn);
-    cairo_rectangle(cr, -size / 2, -size * 0.35, size, size * 0.7);
-    SetColour(cr, 0x22140e);
-    cairo_set_line_width(cr, 1.6);
-    cairo_stroke_preserve(cr);
+    const double w = size, h = size * 0.62;
+    cairo_rectangle(cr, -w / 2, -h / 2, w, h);
     SetColour(cr, colour);
     cairo_fill(cr);
-    SetColour(cr, Mix(colour, 0xffffff, 0.3));
-    cairo_rectangle(cr, -size / 2, -size * 0.35, size, 1);
+    // lit top face, shaded lower edge: the piece reads as a solid lump without an outline
+    SetColour(cr, Mix(colour, 0xfff0dc, 0.4));
+    cairo_rectangle(cr, -w / 2, -h / 2, w, std::min(1.5, h * 0.35));
+    cairo_fill(cr);
+    SetColour(cr, Mix(colour, 0x301810, 0.25));
+    cairo_rectangle(cr, -w / 2, h / 2 - std::min(1.2, h * 0.3), w, std::min(1.2, h * 0.3));
     cairo_fill(cr);
     cairo_restore(cr);
 }
@@ -143,43 +165,48 @@ void PaintChunk(cairo_t* cr, double x, double y, double size, double turn, std::
 void PaintBreakFrame(cairo_t* cr, int frame) {
     const double t = frame / double(kBreakFrames - 1);
     Rng rng(909);
-    // dust, behind the debris
-    for (int i = 0; i < 9; ++i) {
-        const double a = rng.Range(0, 2 * M_PI);
-        const double d = rng.Range(6, 20) * (0.3 + t);
-        const double r = (5 + 13 * std::sqrt(t)) * rng.Range(0.7, 1.1) * (1 - std::pow(t, 2.5));
+    // mortar dust behind the pieces: a ring of puffs that spreads, drifts up and thins away
+    for (int i = 0; i < 14; ++i) {
+        const bool inner = i >= 10; // a few in the middle, so the ring never shows a hole
+        const double a = (i + rng.Range(-0.3, 0.3)) * 2 * M_PI / (inner ? 4 : 10);
+        const double d = inner ? 3 + 5 * t : rng.Range(2, 6) + 15 * std::sqrt(t);
+        const double r = rng.Range(6, 9) * (inner ? 1.15 : 1.0) * (1 - 0.35 * t) * (1 - SmoothStep(0.5, 0.95, t));
+        if (r < 2.5)
+            continue;
         const double x = kBreakX + std::cos(a) * d;
-        const double y = kBreakY + std::sin(a) * d * 0.8 - 10 * t;
-        const std::uint32_t dust = Mix(0xcbb89a, 0x8a7e74, t);
-        PaintBall(cr, x, y, r, Mix(dust, 0xffffff, 0.25), dust);
+        const double y = kBreakY + std::sin(a) * d * 0.75 - 10 * t;
+        const std::uint32_t dust = Mix(0xe0d2b8, 0xb0a498, t);
+        PaintBall(cr, x, y, r, Mix(dust, 0xffffff, 0.4), dust);
     }
+    // the flash of the hit, gone by the third frame
     if (frame <= 2) {
-        PaintStarBurst(cr, kBreakX, kBreakY, 16 - frame * 3, 7, 0.3, 0xffc040);
-        PaintBall(cr, kBreakX, kBreakY, 7 - frame * 2, 0xffffff, 0xffe080);
+        const double s = 1 - frame / 3.0;
+        PaintStar(cr, kBreakX, kBreakY, 17 * s, 7 * s, 7, 0.3, 0xffc848);
+        PaintBall(cr, kBreakX, kBreakY, 7 * s, 0xffffff, 0xffe890);
     }
-    // debris: the brick's pieces thrown out and falling
-    static constexpr std::uint32_t kStuff[] = {0xa8482f, 0xb85a3a, 0xcdbfa6, 0x8e7c6a, 0x7a3422};
+    // the pieces: thrown up and out, turning, falling, every one still inside the cell at the end
+    static constexpr std::uint32_t kStuff[] = {0xb85238, 0xc8664a, 0xd8cab0, 0xa8907a, 0x9a4a32};
     for (int i = 0; i < 16; ++i) {
-        const double x0 = kBreakX - 15 + (i % 4) * 10 + rng.Range(-2, 2);
-        const double y0 = kBreakY - 15 + (i / 4) * 10 + rng.Range(-2, 2);
-        const double vx = (x0 - kBreakX) * 0.22 + rng.Range(-1.2, 1.2);
-        const double vy = (y0 - kBreakY) * 0.12 - rng.Range(1.5, 3.5);
-        const double spin = rng.Range(-0.6, 0.6);
-        const double size = rng.Range(5, 9) * (1 - 0.55 * t * t);
+        const double x0 = kBreakX + (i % 4 - 1.5) * 8 + rng.Range(-2, 2);
+        const double y0 = kBreakY + (i / 4 - 1.5) * 7 + rng.Range(-2, 2);
+        const double drift = (x0 - kBreakX) * 1.7 + rng.Range(-3, 3); // sideways, slowed by the air
+        const double rise = rng.Range(8, 20);                         // up to the top of the arc
+        const double fall = rng.Range(66, 88) - y0;                   // the drop below the start by the end
+        const double up = 2 * rise + std::sqrt(4 * rise * rise + 4 * rise * fall);
+        const double down = up + fall;
+        const double spin = rng.Range(-4.5, 4.5);
+        const double size = rng.Range(5.5, 8.5) * (1 - 0.4 * SmoothStep(0.4, 1.0, t));
         const std::uint32_t colour = kStuff[rng.Next() % std::size(kStuff)];
-        const double f = frame * 1.0;
-        PaintChunk(cr, x0 + vx * f, y0 + vy * f + 0.35 * f * f, size, spin * f, colour);
+        const double x = x0 + drift * (1 - std::exp(-2.5 * t)) / (1 - std::exp(-2.5));
+        const double y = y0 - up * t + down * t * t;
+        PaintChunk(cr, x, y, size, spin * t, colour);
     }
 }
 
 } // namespace
 
 Picture DrawExplosion() {
-    Rng rng(4242);
-    std::vector<Puff> puffs;
-    for (int i = 0; i < 26; ++i)
-        puffs.push_back({-M_PI * rng.Range(-0.08, 1.08), rng.Range(0.35, 1.0), rng.Range(0.55, 1.05),
-                         rng.Range(0.4, 1.0), rng.Range(-0.15, 0.2)});
+    const std::vector<Puff> puffs = MakePuffs();
     return DrawStrip(100, 100, kBlastFrames,
                      [&puffs](cairo_t* cr, int frame) { PaintBlastFrame(cr, frame, puffs); });
 }

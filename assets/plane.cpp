@@ -130,33 +130,48 @@ void PaintAirframe(cairo_t* cr) {
     cairo_fill(cr);
 }
 
-// Two blades seen from the side: their length follows the cosine of the turn.
+// The spinning propeller as the eye sees it on the night sky: a light disc of
+// every other pixel, which lets the sky show through, with the blade across it
+// and bright tips; the blade's length follows the cosine of the turn.
 void PaintPropeller(cairo_t* cr, double angle) {
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    const double ghost = angle - 0.45;
-    const double gl = 9.5 * std::cos(ghost);
-    SetColour(cr, 0xc9c2b8);
-    cairo_set_line_width(cr, 1.4);
-    cairo_move_to(cr, kHubX + 1.5, kHubY - gl);
-    cairo_line_to(cr, kHubX + 1.5, kHubY + gl);
-    cairo_stroke(cr);
+    // the disc is dotted on the screen's own pixel grid, whatever the scale
+    double cx = kHubX + 0.5, cy = kHubY, rx = 2.3, ry = 10.2;
+    cairo_user_to_device(cr, &cx, &cy);
+    cairo_user_to_device_distance(cr, &rx, &ry);
+    cairo_surface_t* dots = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 2);
+    auto* px = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(dots));
+    const int stride = cairo_image_surface_get_stride(dots) / 4;
+    px[0] = 0xffdce6f4;
+    px[1] = 0;
+    px[stride] = 0;
+    px[stride + 1] = 0xffdce6f4;
+    cairo_surface_mark_dirty(dots);
+    cairo_pattern_t* disc = cairo_pattern_create_for_surface(dots);
+    cairo_pattern_set_extend(disc, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(disc, CAIRO_FILTER_NEAREST);
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_identity_matrix(cr);
+    cairo_set_source(cr, disc);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_pattern_destroy(disc);
+    cairo_surface_destroy(dots);
 
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     const double length = 9.5 * std::cos(angle);
-    const double width = 1.8 + 1.4 * std::fabs(std::sin(angle));
-    SetColour(cr, kInk);
-    cairo_set_line_width(cr, width + 1.2);
-    cairo_move_to(cr, kHubX + 0.5, kHubY - length);
-    cairo_line_to(cr, kHubX + 0.5, kHubY + length);
-    cairo_stroke(cr);
-    SetColour(cr, 0x8a6a48);
+    const double width = 1.6 + 1.4 * std::fabs(std::sin(angle));
+    SetColour(cr, 0xe2d8c6);
     cairo_set_line_width(cr, width);
     cairo_move_to(cr, kHubX + 0.5, kHubY - length);
     cairo_line_to(cr, kHubX + 0.5, kHubY + length);
     cairo_stroke(cr);
     if (std::fabs(length) > 3) {
-        SetColour(cr, 0xffd040);
-        const double tip = length > 0 ? 1.5 : -1.5;
-        cairo_set_line_width(cr, width);
+        SetColour(cr, 0xffd23c);
+        const double tip = length > 0 ? 2.2 : -2.2;
         cairo_move_to(cr, kHubX + 0.5, kHubY - length);
         cairo_line_to(cr, kHubX + 0.5, kHubY - length + tip);
         cairo_move_to(cr, kHubX + 0.5, kHubY + length);
@@ -172,7 +187,7 @@ void PaintPropeller(cairo_t* cr, double angle) {
     SetColour(cr, kInk);
     cairo_set_line_width(cr, 1.2);
     cairo_stroke_preserve(cr);
-    SetColour(cr, 0xd8d8e0);
+    SetColour(cr, 0xe8e8f0);
     cairo_fill(cr);
 }
 
@@ -195,9 +210,17 @@ void PaintWheel(cairo_t* cr, double x, double y, double r) {
 
 } // namespace
 
+// The airframe is drawn in units of a 23-unit-high plane; the sprite holds it
+// a little flattened below 4 empty rows, because each level starts the plane
+// 4 px above the top of the screen and the whole plane must show.
 void PaintPlaneShape(cairo_t* cr, int propellerFrame) {
+    cairo_save(cr);
+    cairo_translate(cr, 0, 4.3);
+    cairo_scale(cr, 1, 0.925);
+    cairo_translate(cr, 0, 0.1);
     PaintAirframe(cr);
     PaintPropeller(cr, PropellerAngle(propellerFrame));
+    cairo_restore(cr);
 }
 
 Picture DrawFlyingPlane() {
@@ -205,71 +228,72 @@ Picture DrawFlyingPlane() {
 }
 
 Picture DrawLandedPlane() {
+    // the same plane at the same height as in flight, standing on its wheels
     return DrawSingle(80, 40, [](cairo_t* cr) {
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         SetColour(cr, kInk);
         cairo_set_line_width(cr, 3);
-        cairo_move_to(cr, 47, 19);
+        cairo_move_to(cr, 47, 21);
         cairo_line_to(cr, 45, 33);
-        cairo_move_to(cr, 11, 14);
+        cairo_move_to(cr, 11, 17);
         cairo_line_to(cr, 10, 35);
         cairo_stroke(cr);
         SetColour(cr, 0x9a9aa4);
         cairo_set_line_width(cr, 1.5);
-        cairo_move_to(cr, 47, 19);
+        cairo_move_to(cr, 47, 21);
         cairo_line_to(cr, 45, 33);
-        cairo_move_to(cr, 11, 14);
+        cairo_move_to(cr, 11, 17);
         cairo_line_to(cr, 10, 35);
         cairo_stroke(cr);
-        PaintAirframe(cr);
-        PaintPropeller(cr, PropellerAngle(0));
+        PaintPlaneShape(cr, 0);
         PaintWheel(cr, 45, 34, 5.8);
         PaintWheel(cr, 10, 36.6, 3.2);
     });
 }
 
 Picture DrawFallingBomb() {
+    // half the cell's height and low in it: the bomb leaves from under the
+    // fuselage, where the plane's top edge is level with the cell's
     return DrawSingle(30, 30, [](cairo_t* cr) {
+        constexpr std::uint32_t kBombInk = 0x141810;
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         // tail fins
         cairo_new_path(cr);
-        cairo_move_to(cr, 8.5, 1);
-        cairo_line_to(cr, 21.5, 1);
-        cairo_line_to(cr, 18.5, 10);
-        cairo_line_to(cr, 11.5, 10);
+        cairo_move_to(cr, 10.5, 13);
+        cairo_line_to(cr, 19.5, 13);
+        cairo_line_to(cr, 17.5, 18);
+        cairo_line_to(cr, 12.5, 18);
         cairo_close_path(cr);
-        SetColour(cr, 0x141810);
-        cairo_set_line_width(cr, 2);
+        SetColour(cr, kBombInk);
+        cairo_set_line_width(cr, 1.2);
         cairo_stroke_preserve(cr);
-        SetColour(cr, 0x3c4a30);
+        SetColour(cr, 0x7a8c58);
         cairo_fill(cr);
-        SetColour(cr, 0x141810);
-        cairo_rectangle(cr, 14.5, 1, 1, 9);
+        SetColour(cr, kBombInk);
+        cairo_rectangle(cr, 14.5, 13, 1, 5);
         cairo_fill(cr);
         // body, nose down
         cairo_save(cr);
-        cairo_translate(cr, 15, 17.5);
-        cairo_scale(cr, 7.2, 11);
+        cairo_translate(cr, 15, 22.2);
+        cairo_scale(cr, 4.3, 6.2);
         cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
         cairo_restore(cr);
-        SetColour(cr, 0x141810);
-        cairo_set_line_width(cr, 2);
+        SetColour(cr, kBombInk);
+        cairo_set_line_width(cr, 1.2);
         cairo_stroke_preserve(cr);
-        cairo_pattern_t* metal = cairo_pattern_create_linear(8, 0, 22, 0);
-        AddStop(metal, 0, 0x9aac78);
-        AddStop(metal, 0.35, 0x5c6e44);
-        AddStop(metal, 1, 0x1e2818);
+        cairo_pattern_t* metal = cairo_pattern_create_linear(10.5, 0, 19.5, 0);
+        AddStop(metal, 0, 0xc8d8a0);
+        AddStop(metal, 0.4, 0x7a8c58);
+        AddStop(metal, 1, 0x34422a);
         cairo_set_source(cr, metal);
         cairo_fill(cr);
         cairo_pattern_destroy(metal);
-        SetColour(cr, 0xd23a2a);
-        cairo_rectangle(cr, 8, 11, 14, 2.5);
+        SetColour(cr, 0xe8503a);
+        cairo_rectangle(cr, 10.8, 18, 8.4, 1.6);
         cairo_fill(cr);
-        SetColour(cr, 0xe8f0d0, 0.9);
-        cairo_move_to(cr, 11, 15);
-        cairo_curve_to(cr, 10.5, 19, 11, 23, 12.5, 26);
-        cairo_set_line_width(cr, 1.3);
-        cairo_stroke(cr);
+        SetColour(cr, 0xf4f8e0);
+        cairo_rectangle(cr, 12.3, 20.5, 1, 4);
+        cairo_fill(cr);
     });
 }
 
@@ -279,52 +303,61 @@ Picture DrawMenuCursor() {
         // fuse
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         cairo_move_to(cr, 21, 5);
-        cairo_curve_to(cr, 18, 1.5, 14, 5.5, 10, 4);
+        cairo_curve_to(cr, 18, 1.5, 14, 6.5, 10, 5.5);
         SetColour(cr, 0x2a1a10);
         cairo_set_line_width(cr, 2.4);
         cairo_stroke_preserve(cr);
         SetColour(cr, 0xc8a060);
         cairo_set_line_width(cr, 1.2);
         cairo_stroke(cr);
-        // bomb
+        // bomb, ringed with light so it stands out on the dark menu panel
+        auto silhouette = [cr] {
+            cairo_new_path(cr);
+            cairo_arc(cr, 27, 10.8, 7.4, 0, 2 * M_PI);
+            cairo_save(cr);
+            cairo_translate(cr, 21.5, 5.3);
+            cairo_rotate(cr, -M_PI / 4);
+            cairo_rectangle(cr, -3, -2, 6, 4);
+            cairo_restore(cr);
+        };
+        silhouette();
+        SetColour(cr, 0xffe49a);
+        cairo_set_line_width(cr, 2.6);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke(cr);
+        silhouette();
         SetColour(cr, 0x10101a);
-        cairo_arc(cr, 27, 11.5, 8, 0, 2 * M_PI);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
         cairo_fill(cr);
-        cairo_save(cr);
-        cairo_translate(cr, 21.5, 5.5);
-        cairo_rotate(cr, -M_PI / 4);
-        cairo_rectangle(cr, -3, -2, 6, 4);
-        cairo_restore(cr);
-        cairo_fill(cr);
-        cairo_pattern_t* shine = cairo_pattern_create_radial(24, 8.5, 0.5, 27, 11.5, 8);
-        AddStop(shine, 0, 0x8a8cb0);
-        AddStop(shine, 0.45, 0x30324a);
-        AddStop(shine, 1, 0x14141e);
+        cairo_pattern_t* shine = cairo_pattern_create_radial(24.2, 7.8, 0.5, 27, 10.8, 7.4);
+        AddStop(shine, 0, 0xd8dcff);
+        AddStop(shine, 0.4, 0x4a4e78);
+        AddStop(shine, 1, 0x181a2a);
         cairo_set_source(cr, shine);
-        cairo_arc(cr, 27, 11.5, 7, 0, 2 * M_PI);
+        cairo_arc(cr, 27, 10.8, 6.6, 0, 2 * M_PI);
         cairo_fill(cr);
         cairo_pattern_destroy(shine);
         // the burning tip: a star that pulses and turns by one ray spacing per loop
-        const double size = 4.6 + 1.5 * std::sin(phase);
+        const double size = 3.9 + 1.2 * std::sin(phase);
         const double turn = frame * (M_PI / 3) / 10;
         cairo_new_path(cr);
         for (int i = 0; i < 12; ++i) {
             const double a = turn + i * M_PI / 6;
             const double r = i % 2 ? size * 0.45 : size;
-            const double x = 9 + r * std::cos(a), y = 4 + r * std::sin(a);
+            const double x = 9 + r * std::cos(a), y = 5.5 + r * std::sin(a);
             i ? cairo_line_to(cr, x, y) : cairo_move_to(cr, x, y);
         }
         cairo_close_path(cr);
         SetColour(cr, 0xff7a18);
         cairo_fill(cr);
         SetColour(cr, 0xfff07a);
-        cairo_arc(cr, 9, 4, size * 0.42, 0, 2 * M_PI);
+        cairo_arc(cr, 9, 5.5, size * 0.42, 0, 2 * M_PI);
         cairo_fill(cr);
         // two sparks flying off and coming round again
         for (int s = 0; s < 2; ++s) {
             const double t = std::fmod(frame / 10.0 + s * 0.5, 1.0);
             SetColour(cr, Mix(0xffe060, 0xff5010, t));
-            cairo_arc(cr, 9 - 6 * t, 4 + (s ? 7 : -1) * t + 5 * t * t, 1.1 * (1 - t) + 0.5, 0, 2 * M_PI);
+            cairo_arc(cr, 9 - 6 * t, 5.5 + (s ? 6 : -1) * t + 5 * t * t, 1.1 * (1 - t) + 0.5, 0, 2 * M_PI);
             cairo_fill(cr);
         }
     });

@@ -92,8 +92,10 @@ void PaintEveningSky(cairo_t* cr, double width, const SkyStyle& style) {
     Rng rng(style.seed);
     PaintStars(cr, width, h * 0.55, rng);
     PaintMoon(cr, width * 0.82, h * 0.13);
+    // clouds keep above the far towers: one that slipped behind them would end
+    // in a hard vertical edge
     for (int i = 0; i < style.cloudCount; ++i) {
-        const double y = h * (0.18 + 0.62 * (i + rng.Uniform() * 0.6) / style.cloudCount);
+        const double y = h * (0.16 + 0.4 * (i + rng.Uniform() * 0.6) / style.cloudCount);
         const double x = rng.Range(0, width);
         const double length = rng.Range(110, 230);
         PaintCloud(cr, x, y, length, y / h, rng);

@@ -107,6 +107,11 @@ const std::vector<Tower> kQuietStreet = {{0, {2, 1, 7}}, {1, {2, 4}},           
                                          {4, {2, 7}},    {15, {2, 3, 7}},       {16, {2, 1, 6, 4}},
                                          {17, {2, 7}},   {18, {2, 5, 1, 1, 7}}, {19, {2, 1, 4}}};
 
+// The credits panel covers the middle; only low buildings stand behind it.
+const std::vector<Tower> kCreditsStreet = {{0, {2, 1, 7}},  {1, {2, 4}},          {2, {2, 5, 1, 7}},
+                                           {4, {2, 7}},     {15, {2, 4}},         {17, {2, 3, 7}},
+                                           {18, {2, 5, 1, 1, 7}}, {19, {2, 1, 4}}};
+
 } // namespace
 
 Picture DrawTitleScreen() {
@@ -144,7 +149,7 @@ Picture DrawOptionsScreen() {
 
 Picture DrawCreditsScreen() {
     return DrawSingle(800, 600, [](cairo_t* cr) {
-        PaintScenery(cr, 59, kQuietStreet);
+        PaintScenery(cr, 59, kCreditsStreet);
         Veil(cr, 0.25);
         DrawLetteringCentred(cr, Heading(72), "Credits", 400, 78);
         PaintPanel(cr, 130, 132, 540, 360);

@@ -179,6 +179,58 @@ TEST(PlaneFrames, DifferOnlyAtThePropellerAndAllTurn) {
     EXPECT_GE(propellers.size(), 10u);
 }
 
+// Content cut by the edge of its cell shows on screen as a hard straight line.
+struct StripCase {
+    const char* path;
+    int frameWidth, frameHeight, frames;
+    int topRows;    // rows at the top that stay empty
+    int sideMargin; // columns at both sides and rows at the bottom that stay empty
+};
+
+const StripCase kStrips[] = {
+    {"DATA/BASIC/explode.bmp", 100, 100, 24, 2, 2},
+    {"DATA/BASIC/break.bmp", 100, 100, 15, 2, 2},
+    // each level starts the plane 4 px above the screen
+    {"DATA/BASIC/Plane2.bmp", 80, 25, 20, 4, 0},
+};
+
+TEST(Strips, KeepEveryFrameClearOfItsCellsEdges) {
+    for (const StripCase& c : kStrips) {
+        const auto b = Load(c.path);
+        ASSERT_EQ(b.width, c.frameWidth * c.frames) << c.path;
+        for (int f = 0; f < c.frames; ++f) {
+            int cut = 0;
+            for (int y = 0; y < c.frameHeight; ++y)
+                for (int x = 0; x < c.frameWidth; ++x) {
+                    const bool edge = y < c.topRows || y >= c.frameHeight - c.sideMargin ||
+                                      x < c.sideMargin || x >= c.frameWidth - c.sideMargin;
+                    cut += edge && !IsKey(Pixel(b, f * c.frameWidth + x, y));
+                }
+            EXPECT_EQ(cut, 0) << c.path << " frame " << f;
+        }
+    }
+}
+
+// The explosion meets the sky with light colours, never with a dark rim.
+TEST(Explosion, IsLightWhereverItMeetsTheKey) {
+    const auto b = Load("DATA/BASIC/explode.bmp");
+    ASSERT_EQ(b.width, 2400);
+    for (int f = 0; f < 24; ++f) {
+        int dark = 0, edges = 0;
+        for (int y = 1; y < 99; ++y)
+            for (int x = f * 100 + 1; x < f * 100 + 99; ++x) {
+                const std::uint32_t p = Pixel(b, x, y);
+                if (IsKey(p) || !(IsKey(Pixel(b, x - 1, y)) || IsKey(Pixel(b, x + 1, y)) ||
+                                  IsKey(Pixel(b, x, y - 1)) || IsKey(Pixel(b, x, y + 1))))
+                    continue;
+                ++edges;
+                const double luma = 0.299 * (p >> 16 & 0xff) + 0.587 * (p >> 8 & 0xff) + 0.114 * (p & 0xff);
+                dark += luma < 100;
+            }
+        EXPECT_EQ(dark, 0) << "frame " << f << " of " << edges << " edge pixels";
+    }
+}
+
 TEST(LandedPlane, StandsOnTheLowerEdge) {
     const auto b = Load("DATA/BASIC/EarthPlane.bmp");
     int bottom = 0;
