@@ -3,7 +3,7 @@
 # make bench - build and run the benchmarks
 
 PACKAGES := build-essential cmake ninja-build pkg-config \
-	libsdl2-dev libfluidsynth-dev timgm6mb-soundfont libcairo2-dev fonts-dejavu-core fonts-dejavu-extra \
+	libsdl2-dev libx11-dev libfluidsynth-dev timgm6mb-soundfont libcairo2-dev fonts-dejavu-core fonts-dejavu-extra \
 	libpng-dev libgtest-dev libgmock-dev libbenchmark-dev \
 	xvfb xdotool x11-apps imagemagick
 

@@ -203,6 +203,14 @@ void AllowWideMoves(bool allowed) {
 #endif
 }
 
+bool WideMovesInUse() {
+#if defined(__x86_64__) || defined(__i386__)
+    return UseAvx2();
+#else
+    return false;
+#endif
+}
+
 void CopyKeyed(const PixelPlane& dest, const PixelPlane& source, const OpaqueRuns& runs,
                const BlitPlan& plan) {
     if (runs.FullyOpaque()) {

@@ -65,6 +65,9 @@ BlitCheck PlanBlit(const Rect& dest, std::int32_t destWidth, std::int32_t destHe
 // The copies use the widest moves the processor has (decided at run time);
 // turning them off runs the portable path, which every processor has.
 void AllowWideMoves(bool allowed);
+// True while the widest moves are allowed and the processor has them; the
+// frame and bitmap conversions follow the same switch.
+bool WideMovesInUse();
 
 // Source and destination memory must not overlap.
 void CopyOpaque(const PixelPlane& dest, const PixelPlane& source, const BlitPlan& plan);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/sdl/sdl_desktop.h"
+#include "platform/sdl/sdl_gpu_probe.h"
 
 namespace platform::sdl {
 
@@ -37,54 +38,177 @@ SdlDisplay::~SdlDisplay() {
     Close();
 }
 
+namespace {
+
+bool LayoutOf(Uint32 format, TargetLayout* layout) {
+    switch (format) {
+    case SDL_PIXELFORMAT_RGB888:
+    case SDL_PIXELFORMAT_ARGB8888:
+        *layout = TargetLayout::Xrgb8888;
+        return true;
+    case SDL_PIXELFORMAT_BGR888:
+    case SDL_PIXELFORMAT_ABGR8888:
+        *layout = TargetLayout::Xbgr8888;
+        return true;
+    case SDL_PIXELFORMAT_RGB565:
+        *layout = TargetLayout::Rgb565;
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 HResult SdlDisplay::Open(std::int32_t width, std::int32_t height) {
     Close();
     target_ = window_ ? window_ : DesktopWindow();
-    if (target_ == nullptr) {
+    if (target_ == nullptr || width <= 0 || height <= 0) {
+        target_ = nullptr;
         return DDERR_GENERIC;
     }
+    width_ = width;
+    height_ = height;
+    // A renderer the player asked SDL for by name is theirs to have.
+    const bool surfaceFirst =
+        wanted_ == PresentPath::WindowSurface ||
+        (wanted_ == PresentPath::Automatic && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
+         OnlySoftwareDrawing(target_));
+    if (!(surfaceFirst && OpenSurface()) && !OpenRenderer()) {
+        Close();
+        return DDERR_GENERIC;
+    }
+    SDL_DisplayMode mode;
+    const int index = SDL_GetWindowDisplayIndex(target_);
+    pacer_ = FramePacer{};
+    pacer_.SetRefreshRate(index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 ? mode.refresh_rate : 0);
+    SDL_ShowCursor(SDL_DISABLE);
+    return DD_OK;
+}
+
+bool SdlDisplay::OpenSurface() {
+    // The window's own memory, shared with the X server where it can be,
+    // rather than a texture of a software OpenGL standing in for it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Surface* surface = SDL_GetWindowSurface(target_);
+    TargetLayout layout;
+    if (surface == nullptr || !LayoutOf(surface->format->format, &layout)) {
+        return false;
+    }
+    path_ = PresentPath::WindowSurface;
+    surface_ = nullptr;
+    SDL_FillRect(surface, nullptr, 0);
+    SDL_UpdateWindowSurface(target_);
+    return true;
+}
+
+bool SdlDisplay::OpenRenderer() {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     renderer_ = SDL_CreateRenderer(target_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (renderer_ == nullptr) {
         renderer_ = SDL_CreateRenderer(target_, -1, SDL_RENDERER_SOFTWARE);
     }
     if (renderer_ == nullptr) {
-        return DDERR_GENERIC;
+        return false;
     }
-    SDL_RenderSetLogicalSize(renderer_, width, height);
-    texture_ =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width, height);
+    // The first of the renderer's own formats that the conversion writes, so
+    // neither SDL nor the driver converts the frame again.
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+    TargetLayout layout = TargetLayout::Xrgb8888;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+        for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
+            if (LayoutOf(info.texture_formats[i], &layout)) {
+                format = info.texture_formats[i];
+                break;
+            }
+        }
+    }
+    LayoutOf(format, &layout);
+    SDL_RenderSetLogicalSize(renderer_, width_, height_);
+    texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, width_, height_);
     if (texture_ == nullptr) {
-        Close();
-        return DDERR_GENERIC;
+        return false;
     }
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-    SDL_DisplayMode mode;
-    const int index = SDL_GetWindowDisplayIndex(target_);
-    pacer_ = FramePacer{};
-    pacer_.SetRefreshRate(index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 ? mode.refresh_rate : 0);
-    SDL_ShowCursor(SDL_DISABLE);
+    scaler_.Configure(width_, height_, Rect{0, 0, width_, height_}, layout);
+    path_ = PresentPath::Renderer;
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
-    return DD_OK;
+    return true;
 }
 
 void SdlDisplay::Present(const Frame& frame) {
-    if (texture_ == nullptr) {
+    if (path_ == PresentPath::Automatic || frame.pixels == nullptr || frame.width != width_ ||
+        frame.height != height_) {
         return;
     }
-    SDL_UpdateTexture(texture_, nullptr, frame.pixels,
-                      frame.stride * static_cast<int>(sizeof(std::uint16_t)));
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
+    if (path_ == PresentPath::WindowSurface) {
+        PresentToSurface(frame);
+    } else {
+        PresentToRenderer(frame);
+    }
     ++framesShown_;
     const double delay = pacer_.DelayAfterPresent(NowSeconds());
     if (delay > 0.0) {
         SDL_Delay(static_cast<Uint32>(delay * 1000.0));
         pacer_.Waited(NowSeconds());
     }
+}
+
+void SdlDisplay::PresentToSurface(const Frame& frame) {
+    // The surface is made anew whenever the window changes size.
+    SDL_Surface* surface = SDL_GetWindowSurface(target_);
+    if (surface == nullptr) {
+        return;
+    }
+    if (surface != surface_ || surface->pixels != surfacePixels_ || surface->w != surfaceWidth_ ||
+        surface->h != surfaceHeight_ || surface->pitch != surfacePitch_) {
+        TargetLayout layout;
+        if (!LayoutOf(surface->format->format, &layout)) {
+            return;
+        }
+        surface_ = surface;
+        surfacePixels_ = surface->pixels;
+        surfaceWidth_ = surface->w;
+        surfaceHeight_ = surface->h;
+        surfacePitch_ = surface->pitch;
+        scaler_.Configure(width_, height_, FitRect(width_, height_, surface->w, surface->h), layout);
+        // The bars stay black from here on: only the picture is drawn again.
+        SDL_FillRect(surface, nullptr, 0);
+        wholeSurfaceChanged_ = true;
+    }
+    const bool locked = SDL_MUSTLOCK(surface);
+    if (locked && SDL_LockSurface(surface) != 0) {
+        return;
+    }
+    scaler_.Draw(frame.pixels, frame.stride, surface->pixels, surface->pitch);
+    if (locked) {
+        SDL_UnlockSurface(surface);
+    }
+    if (wholeSurfaceChanged_) {
+        wholeSurfaceChanged_ = false;
+        SDL_UpdateWindowSurface(target_);
+        return;
+    }
+    const Rect& place = scaler_.Place();
+    const SDL_Rect shown{place.left, place.top, place.right - place.left, place.bottom - place.top};
+    SDL_UpdateWindowSurfaceRects(target_, &shown, 1);
+}
+
+void SdlDisplay::PresentToRenderer(const Frame& frame) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) {
+        return;
+    }
+    scaler_.Draw(frame.pixels, frame.stride, pixels, pitch);
+    SDL_UnlockTexture(texture_);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
 }
 
 void SdlDisplay::Close() {
@@ -96,6 +220,10 @@ void SdlDisplay::Close() {
         SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
     }
+    path_ = PresentPath::Automatic;
+    surface_ = nullptr;
+    surfacePixels_ = nullptr;
+    scaler_ = FrameScaler{};
     target_ = nullptr;
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 // The display on the real desktop: the 800 x 600 picture scaled into the
 // game's SDL window with its aspect kept and black bars, nearest-pixel
-// scaling, one texture update per flip, at most one flip per display refresh.
+// scaling, at most one flip per display refresh. Each flip converts the
+// RGB565 frame once, straight into the memory the desktop shows: the window's
+// own surface where drawing is done in software anyway, or a streaming
+// texture of the accelerated renderer's native format.
 #include <SDL.h>
 
 #include <cstdint>
 
 #include "platform/display_output.h"
+#include "platform/frame_convert.h"
 
 namespace platform::sdl {
 
@@ -27,10 +31,17 @@ class FramePacer {
     double last_ = -1.0;
 };
 
+enum class PresentPath {
+    Automatic,     // the window surface when only software drawing is on offer, else a renderer
+    WindowSurface, // converted and scaled by us into the window's surface
+    Renderer,      // a streaming texture drawn by SDL's renderer
+};
+
 class SdlDisplay final : public DisplayOutput {
   public:
     // The window to draw into; without one, the desktop's window of the main window.
-    explicit SdlDisplay(SDL_Window* window = nullptr) : window_(window) {}
+    explicit SdlDisplay(SDL_Window* window = nullptr, PresentPath path = PresentPath::Automatic)
+        : window_(window), wanted_(path) {}
     ~SdlDisplay() override;
     SdlDisplay(const SdlDisplay&) = delete;
     SdlDisplay& operator=(const SdlDisplay&) = delete;
@@ -39,14 +50,34 @@ class SdlDisplay final : public DisplayOutput {
     void Present(const Frame& frame) override;
     void Close() override;
 
+    // The path in use while open (never Automatic then).
+    PresentPath Path() const { return path_; }
     SDL_Renderer* Renderer() const { return renderer_; }
     std::uint64_t FramesShown() const { return framesShown_; }
 
   private:
+    bool OpenSurface();
+    bool OpenRenderer();
+    void PresentToSurface(const Frame& frame);
+    void PresentToRenderer(const Frame& frame);
+
     SDL_Window* window_;
+    PresentPath wanted_;
+    PresentPath path_ = PresentPath::Automatic;
     SDL_Window* target_ = nullptr;
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+    // Window surface path: the surface the scaler was set up for.
+    SDL_Surface* surface_ = nullptr;
+    void* surfacePixels_ = nullptr;
+    int surfaceWidth_ = 0;
+    int surfaceHeight_ = 0;
+    int surfacePitch_ = 0;
+    bool wholeSurfaceChanged_ = false;
+    // Renderer path.
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    FrameScaler scaler_;
     FramePacer pacer_;
     std::uint64_t framesShown_ = 0;
 };

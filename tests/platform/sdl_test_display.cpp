@@ -2,12 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
+#include "platform/pixel_format.h"
 #include "platform/sdl/sdl_display.h"
+#include "platform/sdl/sdl_gpu_probe.h"
 
 using platform::sdl::FramePacer;
+using platform::sdl::PresentPath;
 using platform::sdl::SdlDisplay;
+
+namespace {
 
 TEST(FramePacer, PresentsThatComeBackAtOnceAreHeldToTheRefresh) {
     FramePacer pacer;
@@ -22,29 +30,145 @@ TEST(FramePacer, PresentsThatComeBackAtOnceAreHeldToTheRefresh) {
     EXPECT_DOUBLE_EQ(pacer.PeriodSeconds(), 1.0 / 144.0);
 }
 
-TEST(SdlDisplay, ShowsTheFlippedPictureScaledIntoTheWindow) {
-    if (std::getenv("DISPLAY") == nullptr) {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
+// SDL's in-memory video driver: both paths end in the window's surface,
+// which the test reads back.
+class SdlVideo : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     }
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_Window* window = SDL_CreateWindow("display", 0, 0, 1000, 600, SDL_WINDOW_HIDDEN);
+    void TearDown() override { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+};
+
+// Four quarters of pure red, green, blue and a grey whose bits do not all repeat.
+constexpr std::uint16_t kQuarters[4] = {0xF800, 0x07E0, 0x001F, 0x8410};
+constexpr std::uint32_t kQuarterRgb[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0x848284};
+
+std::vector<std::uint16_t> Quarters() {
+    std::vector<std::uint16_t> picture(800 * 600);
+    for (int y = 0; y < 600; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            picture[static_cast<std::size_t>(y * 800 + x)] =
+                kQuarters[(y >= 300 ? 2 : 0) + (x >= 400 ? 1 : 0)];
+        }
+    }
+    return picture;
+}
+
+std::uint32_t ReadRgb(SDL_Surface* surface, int x, int y) {
+    const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch;
+    Uint32 pixel = 0;
+    std::memcpy(&pixel, row + x * surface->format->BytesPerPixel, surface->format->BytesPerPixel);
+    Uint8 r = 0;
+    Uint8 g = 0;
+    Uint8 b = 0;
+    SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+    return (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) | b;
+}
+
+struct WindowCase {
+    PresentPath path;
+    int width, height;
+    int left, top, right, bottom; // where the picture must land
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << c.width << "x" << c.height;
+}
+
+class PresentInto : public SdlVideo, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(PresentInto, ShowsThePictureScaledWithItsAspectAndBlackBars) {
+    const WindowCase c = GetParam();
+    SDL_Window* window = SDL_CreateWindow("display", 0, 0, c.width, c.height, SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr) << SDL_GetError();
     {
-        SdlDisplay display(window);
+        SdlDisplay display(window, c.path);
         ASSERT_EQ(display.Open(800, 600), platform::DD_OK) << SDL_GetError();
-        int w = 0;
-        int h = 0;
-        SDL_RenderGetLogicalSize(display.Renderer(), &w, &h);
-        EXPECT_EQ(w, 800);
-        EXPECT_EQ(h, 600);
-        std::vector<std::uint16_t> picture(800 * 600, 0xF800);
+        EXPECT_EQ(display.Path(), c.path);
+        const auto picture = Quarters();
         display.Present(platform::Frame{picture.data(), 800, 600, 800});
-        display.Present(platform::Frame{picture.data(), 800, 600, 800});
-        EXPECT_EQ(display.FramesShown(), 2u);
+        EXPECT_EQ(display.FramesShown(), 1u);
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        ASSERT_NE(surface, nullptr);
+        const int w = c.right - c.left;
+        const int h = c.bottom - c.top;
+        int wrong = 0;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                const std::uint32_t got = ReadRgb(surface, x, y);
+                if (x < c.left || x >= c.right || y < c.top || y >= c.bottom) {
+                    wrong += got != 0;
+                    continue;
+                }
+                // Away from the quarters' edges, where rounding may pick either side.
+                const int px = (x - c.left) * 800 / w;
+                const int py = (y - c.top) * 600 / h;
+                if (std::abs(px - 400) < 3 || std::abs(py - 300) < 3) {
+                    continue;
+                }
+                wrong += got != kQuarterRgb[(py >= 300 ? 2 : 0) + (px >= 400 ? 1 : 0)];
+            }
+        }
+        EXPECT_EQ(wrong, 0);
         display.Close();
         display.Present(platform::Frame{picture.data(), 800, 600, 800});
-        EXPECT_EQ(display.FramesShown(), 2u) << "nothing is shown once closed";
+        EXPECT_EQ(display.FramesShown(), 1u) << "nothing is shown once closed";
     }
     SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, PresentInto,
+    ::testing::Values(WindowCase{PresentPath::WindowSurface, 800, 600, 0, 0, 800, 600},
+                      WindowCase{PresentPath::WindowSurface, 1000, 600, 100, 0, 900, 600},
+                      WindowCase{PresentPath::WindowSurface, 800, 700, 0, 50, 800, 650},
+                      WindowCase{PresentPath::WindowSurface, 1280, 1024, 0, 32, 1280, 992},
+                      WindowCase{PresentPath::Renderer, 800, 600, 0, 0, 800, 600},
+                      WindowCase{PresentPath::Renderer, 1000, 600, 100, 0, 900, 600},
+                      WindowCase{PresentPath::Renderer, 1280, 1024, 0, 32, 1280, 992}),
+    [](const auto& info) {
+        return std::string(info.param.path == PresentPath::Renderer ? "Renderer" : "Surface") +
+               std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+    });
+
+TEST_F(SdlVideo, EveryPixelValueReachesTheWindowAsTheDisplayExpandsIt) {
+    SDL_Window* window = SDL_CreateWindow("display", 0, 0, 800, 600, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    for (PresentPath path : {PresentPath::WindowSurface, PresentPath::Renderer}) {
+        SdlDisplay display(window, path);
+        ASSERT_EQ(display.Open(800, 600), platform::DD_OK) << SDL_GetError();
+        // Every 16-bit value, and more, each at a place of its own.
+        std::vector<std::uint16_t> picture(800 * 600);
+        for (std::size_t i = 0; i < picture.size(); ++i) {
+            picture[i] = static_cast<std::uint16_t>(i * 7);
+        }
+        display.Present(platform::Frame{picture.data(), 800, 600, 800});
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        ASSERT_NE(surface, nullptr);
+        int wrong = 0;
+        for (int y = 0; y < 600; ++y) {
+            for (int x = 0; x < 800; ++x) {
+                const std::uint16_t p = picture[static_cast<std::size_t>(y * 800 + x)];
+                wrong += ReadRgb(surface, x, y) != platform::Rgb565ToXrgb(p);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << (path == PresentPath::Renderer ? "renderer" : "window surface");
+    }
+    SDL_DestroyWindow(window);
+}
+
+TEST_F(SdlVideo, SoftwareOnlyDesktopsGetTheWindowSurface) {
+    SDL_Window* window = SDL_CreateWindow("display", 0, 0, 800, 600, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    EXPECT_TRUE(platform::sdl::OnlySoftwareDrawing(window));
+    SdlDisplay display(window);
+    ASSERT_EQ(display.Open(800, 600), platform::DD_OK) << SDL_GetError();
+    EXPECT_EQ(display.Path(), PresentPath::WindowSurface);
+    EXPECT_EQ(display.Renderer(), nullptr);
+    display.Close();
+    SDL_DestroyWindow(window);
+}
+
+} // namespace

@@ -1,0 +1,224 @@
+#include "platform/frame_convert.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/blitter.h"
+#include "platform/pixel_format.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+// Eight pixels a step as SSE2 registers, sixteen as AVX2 registers (the
+// compiler's generic vectors take the width of the function they are inlined into).
+typedef std::uint16_t U16x8 __attribute__((vector_size(16)));
+typedef std::uint32_t U32x8 __attribute__((vector_size(32)));
+typedef std::uint16_t U16x16 __attribute__((vector_size(32)));
+typedef std::uint32_t U32x16 __attribute__((vector_size(64)));
+
+constexpr std::uint32_t kOpaque = 0xFF000000u;
+
+std::uint32_t ExpandOne(std::uint16_t p, TargetLayout layout) {
+    return kOpaque | (layout == TargetLayout::Xbgr8888 ? Rgb565ToColorRef(p) : Rgb565ToXrgb(p));
+}
+
+template <class V16, class V32>
+[[gnu::always_inline]] inline void ExpandRowWith(std::uint32_t* to, const std::uint16_t* from, std::size_t n,
+                                                 TargetLayout layout) {
+    constexpr std::size_t k = sizeof(V16) / sizeof(std::uint16_t);
+    const bool bgr = layout == TargetLayout::Xbgr8888;
+    std::size_t i = 0;
+    for (; i + k <= n; i += k) {
+        V16 narrow;
+        std::memcpy(&narrow, from + i, sizeof narrow);
+        const V32 p = __builtin_convertvector(narrow, V32);
+        V32 r = (p >> 11) & 0x1Fu;
+        V32 g = (p >> 5) & 0x3Fu;
+        V32 b = p & 0x1Fu;
+        r = (r << 3) | (r >> 2);
+        g = (g << 2) | (g >> 4);
+        b = (b << 3) | (b >> 2);
+        const V32 out = bgr ? (kOpaque | (b << 16) | (g << 8) | r) : (kOpaque | (r << 16) | (g << 8) | b);
+        std::memcpy(to + i, &out, sizeof out);
+    }
+    for (; i < n; ++i) {
+        to[i] = ExpandOne(from[i], layout);
+    }
+}
+
+template <class V16, class V32>
+[[gnu::always_inline]] inline void NarrowRowWith(std::uint16_t* to, const std::uint32_t* from,
+                                                 std::size_t n) {
+    constexpr std::size_t k = sizeof(V16) / sizeof(std::uint16_t);
+    std::size_t i = 0;
+    for (; i + k <= n; i += k) {
+        V32 p;
+        std::memcpy(&p, from + i, sizeof p);
+        const V32 wide = (((p >> 19) & 0x1Fu) << 11) | (((p >> 10) & 0x3Fu) << 5) | ((p >> 3) & 0x1Fu);
+        const V16 out = __builtin_convertvector(wide, V16);
+        std::memcpy(to + i, &out, sizeof out);
+    }
+    for (; i < n; ++i) {
+        to[i] = XrgbToRgb565(from[i]);
+    }
+}
+
+void ExpandRowPlain(std::uint32_t* to, const std::uint16_t* from, std::size_t n, TargetLayout layout) {
+    ExpandRowWith<U16x8, U32x8>(to, from, n, layout);
+}
+
+void NarrowRowPlain(std::uint16_t* to, const std::uint32_t* from, std::size_t n) {
+    NarrowRowWith<U16x8, U32x8>(to, from, n);
+}
+
+void GatherPlain(std::uint32_t* to, const std::uint32_t* from, const std::int32_t* columns, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        to[i] = from[columns[i]];
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void ExpandRowAvx2(std::uint32_t* to, const std::uint16_t* from,
+                                                   std::size_t n, TargetLayout layout) {
+    ExpandRowWith<U16x16, U32x16>(to, from, n, layout);
+}
+
+__attribute__((target("avx2"))) void NarrowRowAvx2(std::uint16_t* to, const std::uint32_t* from,
+                                                   std::size_t n) {
+    NarrowRowWith<U16x16, U32x16>(to, from, n);
+}
+
+__attribute__((target("avx2"))) void GatherAvx2(std::uint32_t* to, const std::uint32_t* from,
+                                                const std::int32_t* columns, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columns + i));
+        const __m256i pixels = _mm256_i32gather_epi32(reinterpret_cast<const int*>(from), index, 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), pixels);
+    }
+    GatherPlain(to + i, from, columns + i, n - i);
+}
+#endif
+
+void Gather(std::uint32_t* to, const std::uint32_t* from, const std::int32_t* columns, std::size_t n) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (WideMovesInUse()) {
+        GatherAvx2(to, from, columns, n);
+        return;
+    }
+#endif
+    GatherPlain(to, from, columns, n);
+}
+
+} // namespace
+
+int BytesPerPixel(TargetLayout layout) {
+    return layout == TargetLayout::Rgb565 ? 2 : 4;
+}
+
+void Rgb565ToTrueColourRow(std::uint32_t* to, const std::uint16_t* from, std::size_t n, TargetLayout layout) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (WideMovesInUse()) {
+        ExpandRowAvx2(to, from, n, layout);
+        return;
+    }
+#endif
+    ExpandRowPlain(to, from, n, layout);
+}
+
+void XrgbToRgb565Row(std::uint16_t* to, const std::uint32_t* from, std::size_t n) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (WideMovesInUse()) {
+        NarrowRowAvx2(to, from, n);
+        return;
+    }
+#endif
+    NarrowRowPlain(to, from, n);
+}
+
+Rect FitRect(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t targetWidth,
+             std::int32_t targetHeight) {
+    if (sourceWidth <= 0 || sourceHeight <= 0 || targetWidth <= 0 || targetHeight <= 0) {
+        return Rect{};
+    }
+    std::int64_t w = targetWidth;
+    std::int64_t h = targetHeight;
+    if (static_cast<std::int64_t>(targetWidth) * sourceHeight <=
+        static_cast<std::int64_t>(targetHeight) * sourceWidth) {
+        h = w * sourceHeight / sourceWidth;
+    } else {
+        w = h * sourceWidth / sourceHeight;
+    }
+    const auto left = static_cast<std::int32_t>((targetWidth - w) / 2);
+    const auto top = static_cast<std::int32_t>((targetHeight - h) / 2);
+    return Rect{left, top, left + static_cast<std::int32_t>(w), top + static_cast<std::int32_t>(h)};
+}
+
+void FrameScaler::Configure(std::int32_t sourceWidth, std::int32_t sourceHeight, const Rect& place,
+                            TargetLayout layout) {
+    const std::int32_t width = place.right - place.left;
+    if (sourceWidth <= 0 || sourceHeight <= 0 || width <= 0 || place.bottom <= place.top) {
+        *this = FrameScaler{};
+        return;
+    }
+    sourceWidth_ = sourceWidth;
+    sourceHeight_ = sourceHeight;
+    place_ = place;
+    layout_ = layout;
+    columns_.resize(static_cast<std::size_t>(width));
+    for (std::int32_t x = 0; x < width; ++x) {
+        columns_[static_cast<std::size_t>(x)] =
+            static_cast<std::int32_t>((2 * static_cast<std::int64_t>(x) + 1) * sourceWidth / (2 * width));
+    }
+    row_.resize(static_cast<std::size_t>(sourceWidth));
+}
+
+void FrameScaler::Draw(const std::uint16_t* pixels, std::int32_t stride, void* target, std::int32_t pitch) {
+    if (!Configured() || pixels == nullptr || target == nullptr) {
+        return;
+    }
+    const std::int32_t width = place_.right - place_.left;
+    const std::int32_t height = place_.bottom - place_.top;
+    const std::size_t bytes = static_cast<std::size_t>(width) * BytesPerPixel(layout_);
+    const bool sameWidth = width == sourceWidth_;
+    unsigned char* first = static_cast<unsigned char*>(target) +
+                           static_cast<std::ptrdiff_t>(place_.top) * pitch +
+                           static_cast<std::ptrdiff_t>(place_.left) * BytesPerPixel(layout_);
+    std::int32_t previous = -1;
+    for (std::int32_t y = 0; y < height; ++y) {
+        unsigned char* row = first + static_cast<std::ptrdiff_t>(y) * pitch;
+        const auto sourceY =
+            static_cast<std::int32_t>((2 * static_cast<std::int64_t>(y) + 1) * sourceHeight_ / (2 * height));
+        if (sourceY == previous) {
+            // A row repeated by the scaling is the row above once more.
+            std::memcpy(row, row - pitch, bytes);
+            continue;
+        }
+        previous = sourceY;
+        const std::uint16_t* from = pixels + static_cast<std::ptrdiff_t>(sourceY) * stride;
+        if (layout_ == TargetLayout::Rgb565) {
+            auto* to = reinterpret_cast<std::uint16_t*>(row);
+            if (sameWidth) {
+                std::memcpy(to, from, bytes);
+            } else {
+                for (std::int32_t x = 0; x < width; ++x) {
+                    to[x] = from[columns_[static_cast<std::size_t>(x)]];
+                }
+            }
+        } else if (sameWidth) {
+            Rgb565ToTrueColourRow(reinterpret_cast<std::uint32_t*>(row), from,
+                                  static_cast<std::size_t>(width), layout_);
+        } else {
+            Rgb565ToTrueColourRow(row_.data(), from, row_.size(), layout_);
+            Gather(reinterpret_cast<std::uint32_t*>(row), row_.data(), columns_.data(),
+                   static_cast<std::size_t>(width));
+        }
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,56 @@
+#pragma once
+// Pixel rows between the display's RGB565 and the 32-bit true colour that
+// desktop windows, textures and decoded bitmaps hold, with the conversions of
+// pixel_format.h, and the nearest-pixel scaling of a whole frame into a larger
+// window. These run on every flip and every bitmap load, so they work a
+// vector of pixels at a time (AVX2 where the processor has it).
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/rect.h"
+
+namespace platform {
+
+// The layouts a frame can be drawn into. The 32-bit ones put 0xFF in the top
+// byte, so a format that reads it as alpha sees every pixel opaque.
+enum class TargetLayout {
+    Xrgb8888, // 0xAARRGGBB in a 32-bit word
+    Xbgr8888, // 0xAABBGGRR in a 32-bit word
+    Rgb565,
+};
+
+int BytesPerPixel(TargetLayout layout);
+
+// `n` pixels; source and destination must not overlap.
+void Rgb565ToTrueColourRow(std::uint32_t* to, const std::uint16_t* from, std::size_t n, TargetLayout layout);
+void XrgbToRgb565Row(std::uint16_t* to, const std::uint32_t* from, std::size_t n);
+
+// The largest rectangle of the source's aspect that fits the target, centred;
+// its size is the source's times the same scale in both directions, rounded down.
+Rect FitRect(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t targetWidth,
+             std::int32_t targetHeight);
+
+// Draws whole frames into one place of a target, each target pixel taking the
+// source pixel nearest to its centre. Set up once for a size and place (that
+// allocates); drawing allocates nothing and touches nothing outside the place.
+class FrameScaler {
+  public:
+    void Configure(std::int32_t sourceWidth, std::int32_t sourceHeight, const Rect& place,
+                   TargetLayout layout);
+    bool Configured() const { return sourceWidth_ > 0; }
+    const Rect& Place() const { return place_; }
+
+    // `stride` in pixels; `target` is the target's first row, `pitch` in bytes.
+    void Draw(const std::uint16_t* pixels, std::int32_t stride, void* target, std::int32_t pitch);
+
+  private:
+    std::int32_t sourceWidth_ = 0;
+    std::int32_t sourceHeight_ = 0;
+    Rect place_;
+    TargetLayout layout_ = TargetLayout::Xrgb8888;
+    std::vector<std::int32_t> columns_; // source column of each place column
+    std::vector<std::uint32_t> row_;    // one source row converted, when scaling across
+};
+
+} // namespace platform

@@ -1,0 +1,146 @@
+#include "platform/frame_convert.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/blitter.h"
+#include "platform/pixel_format.h"
+
+using namespace platform;
+
+namespace {
+
+// Runs a check with the widest moves allowed and with the portable path.
+class FrameRows : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override { AllowWideMoves(GetParam()); }
+    void TearDown() override { AllowWideMoves(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Moves, FrameRows, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Wide" : "Portable"; });
+
+TEST_P(FrameRows, EveryRgb565ValueExpandsLikeTheDisplayReadsItBack) {
+    std::vector<std::uint16_t> all(65536);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        all[i] = static_cast<std::uint16_t>(i);
+    }
+    std::vector<std::uint32_t> xrgb(all.size());
+    std::vector<std::uint32_t> xbgr(all.size());
+    Rgb565ToTrueColourRow(xrgb.data(), all.data(), all.size(), TargetLayout::Xrgb8888);
+    Rgb565ToTrueColourRow(xbgr.data(), all.data(), all.size(), TargetLayout::Xbgr8888);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        ASSERT_EQ(xrgb[i], 0xFF000000u | Rgb565ToXrgb(all[i])) << i;
+        ASSERT_EQ(xbgr[i], 0xFF000000u | Rgb565ToColorRef(all[i])) << i;
+    }
+    EXPECT_EQ(xrgb[0xFFFF], 0xFFFFFFFFu) << "white stays white";
+    EXPECT_EQ(xbgr[0xF800], 0xFF0000FFu) << "red in the low byte";
+}
+
+TEST_P(FrameRows, RowsOfAnyLengthStopAtTheirLastPixel) {
+    for (std::size_t n = 1; n <= 40; ++n) {
+        std::vector<std::uint16_t> narrow(n + 1, 0);
+        std::vector<std::uint32_t> wide(n + 1, 0x12345678u);
+        for (std::size_t i = 0; i < n; ++i) {
+            narrow[i] = static_cast<std::uint16_t>(0x1234 + 977 * i);
+        }
+        Rgb565ToTrueColourRow(wide.data(), narrow.data(), n, TargetLayout::Xrgb8888);
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(wide[i], 0xFF000000u | Rgb565ToXrgb(narrow[i])) << n << " " << i;
+        }
+        EXPECT_EQ(wide[n], 0x12345678u) << "the pixel after the row, n " << n;
+
+        std::vector<std::uint32_t> bitmap(n + 1);
+        std::vector<std::uint16_t> back(n + 1, 0xBEEF);
+        for (std::size_t i = 0; i < n; ++i) {
+            bitmap[i] = static_cast<std::uint32_t>(0x00FF00FFu ^ (0x010203u * (i + 7)));
+        }
+        XrgbToRgb565Row(back.data(), bitmap.data(), n);
+        for (std::size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(back[i], XrgbToRgb565(bitmap[i])) << n << " " << i;
+        }
+        EXPECT_EQ(back[n], 0xBEEF) << "the pixel after the row, n " << n;
+    }
+}
+
+TEST(FitRect, KeepsTheAspectAndCentres) {
+    struct Case {
+        std::int32_t w, h;
+        Rect want;
+    };
+    const Case cases[] = {
+        {800, 600, {0, 0, 800, 600}},     {1000, 600, {100, 0, 900, 600}},    {800, 700, {0, 50, 800, 650}},
+        {1280, 1024, {0, 32, 1280, 992}}, {1920, 1080, {240, 0, 1680, 1080}}, {400, 300, {0, 0, 400, 300}},
+    };
+    for (const auto& c : cases) {
+        const Rect r = FitRect(800, 600, c.w, c.h);
+        EXPECT_EQ(r.left, c.want.left) << c.w << "x" << c.h;
+        EXPECT_EQ(r.top, c.want.top) << c.w << "x" << c.h;
+        EXPECT_EQ(r.right, c.want.right) << c.w << "x" << c.h;
+        EXPECT_EQ(r.bottom, c.want.bottom) << c.w << "x" << c.h;
+    }
+}
+
+// A source picture whose every pixel is its own column and row.
+std::vector<std::uint16_t> Numbered(std::int32_t w, std::int32_t h) {
+    std::vector<std::uint16_t> p(static_cast<std::size_t>(w * h));
+    for (std::int32_t y = 0; y < h; ++y) {
+        for (std::int32_t x = 0; x < w; ++x) {
+            p[static_cast<std::size_t>(y * w + x)] =
+                PackRgb565(static_cast<std::uint32_t>(x) << 3, 0, static_cast<std::uint32_t>(y) << 3);
+        }
+    }
+    return p;
+}
+
+TEST_P(FrameRows, ScalingRepeatsEachPixelNearestToTheTargetPixelCentre) {
+    // 12 x 3 into 24 x 6 at (1, 1) of a 26 x 8 target: every pixel twice across and down.
+    const auto source = Numbered(12, 3);
+    std::vector<std::uint32_t> target(26 * 8, 0xDEADBEEFu);
+    FrameScaler scaler;
+    scaler.Configure(12, 3, Rect{1, 1, 25, 7}, TargetLayout::Xrgb8888);
+    scaler.Draw(source.data(), 12, target.data(), 26 * 4);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 26; ++x) {
+            const std::uint32_t got = target[static_cast<std::size_t>(y * 26 + x)];
+            if (x < 1 || x >= 25 || y < 1 || y >= 7) {
+                ASSERT_EQ(got, 0xDEADBEEFu) << "outside the place " << x << "," << y;
+            } else {
+                const std::uint16_t want = source[static_cast<std::size_t>((y - 1) / 2 * 12 + (x - 1) / 2)];
+                ASSERT_EQ(got, 0xFF000000u | Rgb565ToXrgb(want)) << x << "," << y;
+            }
+        }
+    }
+
+    // 5 across into 8: the pixel nearest each target pixel's centre.
+    const auto row = Numbered(5, 1);
+    std::vector<std::uint32_t> wide(8, 0);
+    scaler.Configure(5, 1, Rect{0, 0, 8, 1}, TargetLayout::Xrgb8888);
+    scaler.Draw(row.data(), 5, wide.data(), 8 * 4);
+    const int columns[8] = {0, 0, 1, 2, 2, 3, 4, 4};
+    for (int x = 0; x < 8; ++x) {
+        EXPECT_EQ(wide[static_cast<std::size_t>(x)], 0xFF000000u | Rgb565ToXrgb(row[columns[x]])) << x;
+    }
+}
+
+TEST(FrameScaler, DrawsSixteenBitTargetsAsTheyAre) {
+    const auto source = Numbered(4, 2);
+    std::vector<std::uint16_t> same(4 * 2, 0);
+    FrameScaler scaler;
+    scaler.Configure(4, 2, Rect{0, 0, 4, 2}, TargetLayout::Rgb565);
+    scaler.Draw(source.data(), 4, same.data(), 4 * 2);
+    EXPECT_EQ(same, source);
+    std::vector<std::uint16_t> doubled(8 * 4, 0);
+    scaler.Configure(4, 2, Rect{0, 0, 8, 4}, TargetLayout::Rgb565);
+    scaler.Draw(source.data(), 4, doubled.data(), 8 * 2);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(doubled[static_cast<std::size_t>(y * 8 + x)],
+                      source[static_cast<std::size_t>(y / 2 * 4 + x / 2)])
+                << x << "," << y;
+        }
+    }
+}
+
+} // namespace
