@@ -19,6 +19,12 @@ constexpr std::int64_t kMaxSide = 32768;
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
 // Largest file worth reading: the biggest picture we accept at 32 bits, plus headers and palette.
 constexpr std::int64_t kMaxFileSize = kMaxPixels * 4 + 4096;
+// A run of one colour paints at most 255 pixels for two bytes, so a run-length stream that paints
+// every pixel covers at most about 128 pixels a byte. Jumps and an early end of picture may leave
+// the rest to the background, but only within a picture of modest size: a few bytes must not ask
+// for hundreds of megabytes.
+constexpr std::int64_t kRlePixelsPerByte = 128;
+constexpr std::int64_t kRleFreePixels = std::int64_t{1} << 20;
 
 constexpr std::uint32_t kRgb = 0;
 constexpr std::uint32_t kRle8 = 1;
@@ -180,6 +186,12 @@ BmpError ReadLayout(std::span<const std::uint8_t> file, Layout& layout) {
     if (pixelOffset < paletteEnd || pixelOffset >= file.size())
         return BmpError::BadOffset;
     layout.pixelOffset = pixelOffset;
+
+    if (layout.compression == kRle8 || layout.compression == kRle4) {
+        const auto stream = static_cast<std::int64_t>(file.size() - pixelOffset);
+        if (width * height > std::max(kRleFreePixels, stream * kRlePixelsPerByte))
+            return BmpError::TooLarge;
+    }
 
     const std::uint64_t rowBits = static_cast<std::uint64_t>(width) * bpp;
     layout.rowStride = static_cast<std::size_t>((rowBits + 31) / 32 * 4);

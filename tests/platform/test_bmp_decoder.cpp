@@ -558,6 +558,9 @@ std::vector<BadCase> BadCases() {
         {"rle4_literal_past_row", Rle4({0, 5, 0x11, 0x11, 0x10, 0, 0, 1}).Build(), BmpError::BadRle},
         {"rle4_index_out_of_range", Rle4({2, 0x13, 0, 1}).Build(), BmpError::BadPalette},
         {"rle4_cut_literal", Rle4({0, 5, 0x11, 0x11}).Build(), BmpError::Truncated},
+        // A few bytes that end the picture at once must not claim hundreds of megabytes.
+        {"rle8_huge_and_empty", Rle8({0, 1}, 8192, 8192).Build(), BmpError::TooLarge},
+        {"rle8_sparse_over_a_megapixel", Rle8({0, 1}, 1025, 1024).Build(), BmpError::TooLarge},
     };
     return cases;
 }
@@ -570,6 +573,29 @@ TEST(BmpDecoder, RefusesMalformedFilesWithTheirReason) {
         EXPECT_EQ(error, c.error) << "got " << static_cast<int>(error) << " wanted "
                                   << static_cast<int>(c.error);
     }
+}
+
+// Run-length pictures stay readable where their stream is in proportion to their size: one that
+// ends at once within a megapixel, and a wide one spelled out row by row in runs of 255.
+TEST(BmpDecoder, DecodesRunLengthPicturesTheirStreamAccountsFor) {
+    const auto sparse = DecodeBmp(Rle8({0, 1}, 1024, 1024).Build());
+    ASSERT_TRUE(sparse.has_value());
+    EXPECT_EQ(sparse->pixels.size(), 1024u * 1024u);
+
+    constexpr std::int32_t kWidth = 255 * 16;
+    constexpr std::int32_t kHeight = 512;
+    Bytes stream;
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+        for (int run = 0; run < 16; ++run) {
+            stream.push_back(255);
+            stream.push_back(1);
+        }
+        stream.push_back(0);
+        stream.push_back(y + 1 < kHeight ? 0 : 1);
+    }
+    const auto painted = DecodeBmp(Rle8(std::move(stream), kWidth, kHeight).Build());
+    ASSERT_TRUE(painted.has_value());
+    EXPECT_EQ(painted->pixels.back(), 0xFFFFFFu);
 }
 
 TEST(BmpDecoder, ErrorOutIsOptional) {
