@@ -11,9 +11,58 @@ namespace {
 constexpr std::uint32_t kHeaderBytes = 44;
 constexpr std::uint32_t kFormatOffset = 20;
 constexpr std::uint32_t kDataSizeOffset = 40;
+constexpr std::uint32_t kFirstChunk = 12;
+constexpr std::uint32_t kFormatBytes = sizeof(platform::WaveFormat);
+
+std::uint32_t Read32(const std::uint8_t* at) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+bool Tagged(const std::uint8_t* at, const char* tag) {
+    return std::memcmp(at, tag, 4) == 0;
+}
+
+struct Chunks {
+    std::uint32_t formatAt = kFormatOffset;
+    std::uint32_t dataAt = kHeaderBytes;
+    std::uint32_t dataSize = 0;
+};
+
+// Sound editors put other chunks (a "LIST" of names, a "fact") around the two
+// we need, so a RIFF file is walked chunk by chunk. Anything that is not such a
+// file with a format record before its samples keeps the fixed 44-byte layout.
+Chunks FindChunks(const std::uint8_t* view, std::uint32_t length) {
+    Chunks fixed;
+    fixed.dataSize = Read32(view + kDataSizeOffset);
+    if (!Tagged(view, "RIFF") || !Tagged(view + 8, "WAVE")) {
+        return fixed;
+    }
+    Chunks found;
+    bool haveFormat = false;
+    std::uint64_t at = kFirstChunk;
+    while (at + 8 <= length) {
+        const std::uint32_t size = Read32(view + at + 4);
+        const auto body = static_cast<std::uint32_t>(at + 8);
+        if (Tagged(view + at, "fmt ") && size >= 16 && std::uint64_t{body} + kFormatBytes <= length) {
+            found.formatAt = body;
+            haveFormat = true;
+        } else if (Tagged(view + at, "data")) {
+            if (!haveFormat) {
+                return fixed;
+            }
+            found.dataAt = body;
+            found.dataSize = size;
+            return found;
+        }
+        at += 8 + std::uint64_t{size} + (size & 1);
+    }
+    return fixed;
+}
 } // namespace
 
-WaveFile::WaveFile() : view(nullptr), format(nullptr), position(0), dataSize(0) {}
+WaveFile::WaveFile() : view(nullptr), format(nullptr), position(0), dataSize(0), dataStart(0) {}
 
 WaveFile::~WaveFile() {
     Close();
@@ -44,21 +93,23 @@ bool WaveFile::Open(const char* path) {
     if (view == nullptr) {
         return false;
     }
-    format = reinterpret_cast<const platform::WaveFormat*>(view + kFormatOffset);
-    position = kHeaderBytes;
-    std::memcpy(&dataSize, view + kDataSizeOffset, sizeof dataSize);
+    const Chunks chunks = FindChunks(view, length);
+    format = reinterpret_cast<const platform::WaveFormat*>(view + chunks.formatAt);
+    dataStart = chunks.dataAt;
+    position = dataStart;
+    dataSize = chunks.dataSize;
     // A data size beyond the file's end would let Read copy past the view.
-    if (dataSize > length - kHeaderBytes) {
-        dataSize = length - kHeaderBytes;
+    if (dataSize > length - dataStart) {
+        dataSize = length - dataStart;
     }
     return true;
 }
 
 std::uint32_t WaveFile::Read(void* destination, std::uint32_t n) {
-    if (view == nullptr || position == dataSize + kHeaderBytes) {
+    if (view == nullptr || position == dataSize + dataStart) {
         return 0;
     }
-    const std::uint32_t remaining = dataSize + kHeaderBytes - position;
+    const std::uint32_t remaining = dataSize + dataStart - position;
     auto* out = static_cast<std::uint8_t*>(destination);
     if (n <= remaining) {
         std::memcpy(out, view + position, n);
@@ -81,7 +132,7 @@ const platform::WaveFormat* WaveFile::GetFormat() const {
 
 void WaveFile::Reset() {
     if (view != nullptr) {
-        position = kHeaderBytes;
+        position = dataStart;
     }
 }
 
@@ -93,4 +144,5 @@ void WaveFile::Close() {
     format = nullptr;
     position = 0;
     dataSize = 0;
+    dataStart = 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Read-only access to one WAV file of the canonical 44-byte-header layout,
-// mapped into memory as a whole.
+// Read-only access to one WAV file, mapped into memory as a whole: its format
+// record and samples are found by their chunks, or at the places of the
+// canonical 44-byte header.
 #include <cstdint>
 
 #include "platform/dsound.h"
@@ -26,4 +27,5 @@ class WaveFile {
     const platform::WaveFormat* format;
     std::uint32_t position;
     std::uint32_t dataSize;
+    std::uint32_t dataStart; // file offset of the first sample
 };

@@ -100,6 +100,57 @@ TEST_F(WaveFileTest, OtherTagsAreNotLookedAt) {
     EXPECT_EQ(wave.GetSize(), 10u);
 }
 
+// Files as sound editors write them: the format and the samples are found by
+// their chunks, whatever else the file holds around them.
+TEST_F(WaveFileTest, FindsTheFormatAndTheSamplesAmongOtherChunks) {
+    const std::vector<std::uint8_t> names = {'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 5,
+                                             0,   0,   0,   'e', 'd', 'i', 't', 0};
+    struct Case {
+        const char* name;
+        WavLayout layout;
+    };
+    std::vector<Case> cases(4);
+    cases[0] = {"list_between", {}};
+    cases[0].layout.between = Chunk("LIST", names);
+    cases[1] = {"odd_chunk_between", {}};
+    cases[1].layout.between = Chunk("junk", {1, 2, 3});
+    cases[2] = {"longer_format", {}};
+    cases[2].layout.formatExtra = 2;
+    cases[2].layout.between = Chunk("fact", {10, 0, 0, 0});
+    cases[3] = {"chunk_before_format", {}};
+    cases[3].layout.before = Chunk("LIST", names);
+    const auto samples = Ramp(10);
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.layout.channels = 2;
+        c.layout.rate = 22050;
+        WaveFile wave;
+        ASSERT_TRUE(wave.Open(Write("a.wav", WavBytes(c.layout, samples)).c_str()));
+        EXPECT_EQ(wave.GetSize(), 10u);
+        ASSERT_NE(wave.GetFormat(), nullptr);
+        EXPECT_EQ(wave.GetFormat()->channels, 2);
+        EXPECT_EQ(wave.GetFormat()->samplesPerSec, 22050u);
+        std::vector<std::uint8_t> out(12, 0x55);
+        EXPECT_EQ(wave.Read(out.data(), 12), 10u);
+        EXPECT_TRUE(std::equal(samples.begin(), samples.end(), out.begin()));
+        EXPECT_EQ(out[10], 0x00);
+        wave.Reset();
+        std::uint8_t first = 0;
+        EXPECT_EQ(wave.Read(&first, 1), 1u);
+        EXPECT_EQ(first, samples[0]);
+    }
+}
+
+// A data chunk that claims more than the file holds is cut to what follows it.
+TEST_F(WaveFileTest, ChunkedDataSizeBeyondTheFileIsCut) {
+    WavLayout layout;
+    layout.between = Chunk("LIST", {'I', 'N', 'F', 'O'});
+    layout.statedSize = 1000;
+    WaveFile wave;
+    ASSERT_TRUE(wave.Open(Write("a.wav", WavBytes(layout, Ramp(6))).c_str()));
+    EXPECT_EQ(wave.GetSize(), 6u);
+}
+
 TEST_F(WaveFileTest, FilesThatCannotBeOpenedLeaveItClosed) {
     WaveFile wave;
     ASSERT_TRUE(wave.Open(Write("good.wav", WavBytes({}, Ramp(10))).c_str()));

@@ -15,6 +15,9 @@ struct WavLayout {
     std::int32_t blockAlign = -1; // -1: channels * bits / 8
     std::int64_t statedSize = -1; // -1: the real number of sample bytes
     const char* tags[4] = {"RIFF", "WAVE", "fmt ", "data"};
+    std::vector<std::uint8_t> before;  // whole chunks written before the fmt chunk
+    std::uint32_t formatExtra = 0;     // bytes the fmt chunk holds past its 16
+    std::vector<std::uint8_t> between; // whole chunks written between fmt and data
 };
 
 inline void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
@@ -33,19 +36,33 @@ inline std::vector<std::uint8_t> WavBytes(const WavLayout& s, const std::vector<
     const auto size = static_cast<std::uint32_t>(
         s.statedSize >= 0 ? s.statedSize : static_cast<std::int64_t>(samples.size()));
     out.insert(out.end(), s.tags[0], s.tags[0] + 4);
-    Put32(out, 36 + size);
+    Put32(out, static_cast<std::uint32_t>(36 + s.before.size() + s.formatExtra + s.between.size()) + size);
     out.insert(out.end(), s.tags[1], s.tags[1] + 4);
+    out.insert(out.end(), s.before.begin(), s.before.end());
     out.insert(out.end(), s.tags[2], s.tags[2] + 4);
-    Put32(out, 16);
+    Put32(out, 16 + s.formatExtra);
     Put16(out, s.formatTag);
     Put16(out, s.channels);
     Put32(out, s.rate);
     Put32(out, s.rate * align);
     Put16(out, align);
     Put16(out, s.bits);
+    out.insert(out.end(), s.formatExtra, 0);
+    out.insert(out.end(), s.between.begin(), s.between.end());
     out.insert(out.end(), s.tags[3], s.tags[3] + 4);
     Put32(out, size);
     out.insert(out.end(), samples.begin(), samples.end());
+    return out;
+}
+
+// One chunk with its header and, for an odd size, its pad byte.
+inline std::vector<std::uint8_t> Chunk(const char* tag, const std::vector<std::uint8_t>& body) {
+    std::vector<std::uint8_t> out(tag, tag + 4);
+    Put32(out, static_cast<std::uint32_t>(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    if (body.size() % 2 != 0) {
+        out.push_back(0);
+    }
     return out;
 }
 
