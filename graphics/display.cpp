@@ -1,5 +1,7 @@
 #include "graphics/display.h"
 
+#include <cstdint>
+
 #include "core/sprites.h"
 #include "graphics/bitmap.h"
 #include "platform/text.h"
@@ -16,7 +18,19 @@ DirectDrawClipper* clipper = nullptr;
 
 namespace {
 constexpr ColorRef kTransparent = 0xFF00FF;
+
+// A picture narrower than its frames side by side, or lower than one frame,
+// would make every blit of the slot fail and the screen stand still.
+bool HoldsEveryFrame(DirectDrawSurface* surface, const Sprite& sprite) {
+    SurfaceDesc desc;
+    desc.flags = DDSD_HEIGHT | DDSD_WIDTH;
+    if (surface->GetSurfaceDesc(&desc) != DD_OK) {
+        return true;
+    }
+    const std::int64_t needed = std::int64_t{sprite.width} * sprite.frameCount;
+    return desc.width >= needed && desc.height >= sprite.height;
 }
+} // namespace
 
 HResult InitGraphics(WindowHandle window) {
     HResult result = DirectDrawCreateEx(&directDraw);
@@ -78,6 +92,10 @@ HResult CreateSurfaces(WindowHandle window) {
     InitSprites();
     for (int slot = 0; slot < kSpriteCount; ++slot) {
         sprites[slot].surface = DDLoadBitmap(directDraw, sprites[slot].fileName, 0, 0);
+        if (sprites[slot].surface != nullptr && !HoldsEveryFrame(sprites[slot].surface, sprites[slot])) {
+            sprites[slot].surface->Release();
+            sprites[slot].surface = nullptr;
+        }
         if (sprites[slot].surface == nullptr) {
             return FatalError(window, E_FAIL, "DDLoadBitmap FAILED");
         }

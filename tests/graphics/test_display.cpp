@@ -111,6 +111,23 @@ TEST_F(MissingBitmapTest, AMissingPictureStopsTheStartAtItsSlot) {
     probe->Release();
 }
 
+// A picture too small for its slot's frames is refused like a missing one:
+// every blit of it would fail and the screen would stand still.
+TEST_F(MissingBitmapTest, APictureSmallerThanItsFramesStopsTheStartAtItsSlot) {
+    namespace fs = std::filesystem;
+    fs::copy(fs::path(VELMORA2_RUN_DIR) / "DATA", work_ / "DATA", fs::copy_options::recursive);
+    // An 8 x 8 picture of 24 bits a pixel, where the sound-on label belongs.
+    std::vector<std::uint8_t> bmp = {'B', 'M', 54 + 192, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  40,
+                                     0,   0,   0,        8, 0, 0, 0, 8, 0, 0, 0,  1, 0, 24, 0};
+    bmp.resize(54 + 8 * 8 * 3, 0x40);
+    std::fill(bmp.begin() + 30, bmp.begin() + 54, 0);
+    std::ofstream(work_ / "DATA" / "BASIC" / "on.bmp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bmp.data()), static_cast<std::streamsize>(bmp.size()));
+    EXPECT_EQ(InitGraphics(mainWindow), E_FAIL);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"DDLoadBitmap FAILED", "CreateSurface FAILED"}));
+    ExpectAllReleased();
+}
+
 TEST_F(GraphicsTest, ReleasingGraphicsTwiceOrBeforeStartDoesNothing) {
     ReleaseGraphics();
     ASSERT_EQ(InitGraphics(mainWindow), 0);
