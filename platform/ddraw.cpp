@@ -39,7 +39,7 @@ std::optional<HResult> Injected(const char* operation, HResult usual) {
 } // namespace
 
 HResult DirectDrawClipper::SetHWnd(std::uint32_t flags, WindowHandle window) {
-    if (auto code = Injected("SetHWnd", DDERR_INVALIDPARAMS)) {
+    if (auto code = Injected("Clipper.SetHWnd", DDERR_INVALIDPARAMS)) {
         return *code;
     }
     if (flags != 0 || window == nullptr || !IsWindow(window)) {
@@ -92,7 +92,7 @@ void DirectDrawSurface::Lose() {
 
 HResult DirectDrawSurface::Blt(const Rect* dest, DirectDrawSurface* source, const Rect* sourceRect,
                                std::uint32_t flags) {
-    if (auto code = Injected("Blt", DDERR_GENERIC)) {
+    if (auto code = Injected("Surface.Blt", DDERR_GENERIC)) {
         return *code;
     }
     if (source == nullptr || (flags & ~(DDBLT_WAIT | DDBLT_KEYSRC)) != 0) {
@@ -138,7 +138,7 @@ HResult DirectDrawSurface::Blt(const Rect* dest, DirectDrawSurface* source, cons
 }
 
 HResult DirectDrawSurface::Flip(DirectDrawSurface* target, std::uint32_t flags) {
-    if (auto code = Injected("Flip", DDERR_GENERIC)) {
+    if (auto code = Injected("Surface.Flip", DDERR_GENERIC)) {
         return *code;
     }
     if (kind_ != Kind::Primary || backBuffer_ == nullptr || (target != nullptr && target != backBuffer_) ||
@@ -159,7 +159,7 @@ HResult DirectDrawSurface::Flip(DirectDrawSurface* target, std::uint32_t flags) 
 }
 
 HResult DirectDrawSurface::Restore() {
-    if (auto code = Injected("Restore", DDERR_GENERIC)) {
+    if (auto code = Injected("Surface.Restore", DDERR_GENERIC)) {
         return *code;
     }
     lost_ = false;
@@ -174,7 +174,7 @@ HResult DirectDrawSurface::IsLost() const {
 }
 
 HResult DirectDrawSurface::GetSurfaceDesc(SurfaceDesc* desc) const {
-    if (auto code = InjectedFailure("GetSurfaceDesc", DDERR_INVALIDPARAMS)) {
+    if (auto code = InjectedFailure("Surface.GetSurfaceDesc", DDERR_INVALIDPARAMS)) {
         return *code;
     }
     if (desc == nullptr) {
@@ -203,7 +203,7 @@ HResult DirectDrawSurface::GetSurfaceDesc(SurfaceDesc* desc) const {
 }
 
 HResult DirectDrawSurface::Lock(const Rect* rect, SurfaceDesc* desc, std::uint32_t) {
-    if (auto code = Injected("Lock", DDERR_GENERIC)) {
+    if (auto code = Injected("Surface.Lock", DDERR_GENERIC)) {
         return *code;
     }
     if (desc == nullptr) {
@@ -229,7 +229,7 @@ HResult DirectDrawSurface::Lock(const Rect* rect, SurfaceDesc* desc, std::uint32
 }
 
 HResult DirectDrawSurface::Unlock(const Rect*) {
-    if (auto code = InjectedFailure("Unlock", DDERR_NOTLOCKED)) {
+    if (auto code = InjectedFailure("Surface.Unlock", DDERR_NOTLOCKED)) {
         return *code;
     }
     if (!locked_) {
@@ -241,7 +241,7 @@ HResult DirectDrawSurface::Unlock(const Rect*) {
 }
 
 HResult DirectDrawSurface::GetDC(DeviceContext* context) {
-    if (auto code = Injected("GetDC", DDERR_CANTCREATEDC)) {
+    if (auto code = Injected("Surface.GetDC", DDERR_CANTCREATEDC)) {
         return *code;
     }
     if (context == nullptr) {
@@ -259,7 +259,7 @@ HResult DirectDrawSurface::GetDC(DeviceContext* context) {
 }
 
 HResult DirectDrawSurface::ReleaseDC(DeviceContext context) {
-    if (auto code = InjectedFailure("ReleaseDC", DDERR_INVALIDPARAMS)) {
+    if (auto code = InjectedFailure("Surface.ReleaseDC", DDERR_INVALIDPARAMS)) {
         return *code;
     }
     if (context == nullptr || context != context_) {
@@ -272,7 +272,7 @@ HResult DirectDrawSurface::ReleaseDC(DeviceContext context) {
 }
 
 HResult DirectDrawSurface::SetColorKey(std::uint32_t flags, const ColorKey* key) {
-    if (auto code = InjectedFailure("SetColorKey", DDERR_INVALIDPARAMS)) {
+    if (auto code = InjectedFailure("Surface.SetColorKey", DDERR_INVALIDPARAMS)) {
         return *code;
     }
     if (flags != DDCKEY_SRCBLT || (key != nullptr && key->low != key->high)) {
@@ -283,7 +283,7 @@ HResult DirectDrawSurface::SetColorKey(std::uint32_t flags, const ColorKey* key)
 }
 
 HResult DirectDrawSurface::GetAttachedSurface(const SurfaceCaps& caps, DirectDrawSurface** attached) {
-    if (auto code = InjectedFailure("GetAttachedSurface", DDERR_INVALIDPARAMS)) {
+    if (auto code = InjectedFailure("Surface.GetAttachedSurface", DDERR_INVALIDPARAMS)) {
         return *code;
     }
     if (attached == nullptr || caps.caps != DDSCAPS_BACKBUFFER || backBuffer_ == nullptr) {
@@ -295,7 +295,7 @@ HResult DirectDrawSurface::GetAttachedSurface(const SurfaceCaps& caps, DirectDra
 }
 
 HResult DirectDrawSurface::SetClipper(DirectDrawClipper* clipper) {
-    if (auto code = InjectedFailure("SetClipper", DDERR_INVALIDPARAMS)) {
+    if (auto code = InjectedFailure("Surface.SetClipper", DDERR_INVALIDPARAMS)) {
         return *code;
     }
     if (clipper != nullptr) {
@@ -326,7 +326,7 @@ DirectDraw::~DirectDraw() {
 }
 
 HResult DirectDraw::SetCooperativeLevel(WindowHandle window, std::uint32_t flags) {
-    if (auto code = InjectedFailure("SetCooperativeLevel", DDERR_INVALIDPARAMS)) {
+    if (auto code = InjectedFailure("DirectDraw.SetCooperativeLevel", DDERR_INVALIDPARAMS)) {
         return *code;
     }
     if (window == nullptr || !IsWindow(window) || flags != (DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN)) {
@@ -339,7 +339,7 @@ HResult DirectDraw::SetCooperativeLevel(WindowHandle window, std::uint32_t flags
 
 HResult DirectDraw::SetDisplayMode(std::int32_t width, std::int32_t height, std::int32_t bitsPerPixel,
                                    std::int32_t refreshRate, std::uint32_t flags) {
-    if (auto code = InjectedFailure("SetDisplayMode", DDERR_INVALIDMODE)) {
+    if (auto code = InjectedFailure("DirectDraw.SetDisplayMode", DDERR_INVALIDMODE)) {
         return *code;
     }
     if (!exclusive_) {
@@ -361,7 +361,7 @@ HResult DirectDraw::SetDisplayMode(std::int32_t width, std::int32_t height, std:
 }
 
 HResult DirectDraw::CreateSurface(const SurfaceDesc& desc, DirectDrawSurface** surface) {
-    if (auto code = InjectedFailure("CreateSurface", E_OUTOFMEMORY)) {
+    if (auto code = InjectedFailure("DirectDraw.CreateSurface", E_OUTOFMEMORY)) {
         return *code;
     }
     if (surface == nullptr) {
@@ -410,7 +410,7 @@ HResult DirectDraw::CreateSurface(const SurfaceDesc& desc, DirectDrawSurface** s
 }
 
 HResult DirectDraw::CreateClipper(std::uint32_t flags, DirectDrawClipper** clipper) {
-    if (auto code = InjectedFailure("CreateClipper", DDERR_INVALIDPARAMS)) {
+    if (auto code = InjectedFailure("DirectDraw.CreateClipper", DDERR_INVALIDPARAMS)) {
         return *code;
     }
     if (flags != 0 || clipper == nullptr) {

@@ -16,6 +16,11 @@ InputBackend* inputBackend = nullptr;
 InputBackend& Backend() {
     return inputBackend ? *inputBackend : noKeys;
 }
+
+// A device's operations fail by its own name as well as by theirs.
+const char* Named(DeviceKind kind, const char* keyboard, const char* mouse) {
+    return kind == DeviceKind::Keyboard ? keyboard : mouse;
+}
 } // namespace
 
 void SetInputBackend(InputBackend* backend) {
@@ -42,7 +47,7 @@ HResult DirectInput::CreateDeviceEx(const DeviceGuid& guid, DirectInputDevice** 
         return E_INVALIDARG;
     }
     *device = nullptr;
-    if (auto failure = InjectedFailure("CreateDeviceEx", E_FAIL)) {
+    if (auto failure = InjectedFailure("DirectInput.CreateDeviceEx", E_FAIL)) {
         return *failure;
     }
     *device = new DirectInputDevice(guid.kind);
@@ -55,7 +60,8 @@ std::uint32_t DirectInput::Release() {
 }
 
 HResult DirectInputDevice::SetDataFormat(const DataFormat& format) {
-    if (auto failure = InjectedFailure("SetDataFormat", E_FAIL)) {
+    if (auto failure =
+            InjectedFailure(Named(kind_, "Keyboard.SetDataFormat", "Mouse.SetDataFormat"), E_FAIL)) {
         return *failure;
     }
     if (format.kind != kind_ || acquired_) {
@@ -66,7 +72,8 @@ HResult DirectInputDevice::SetDataFormat(const DataFormat& format) {
 }
 
 HResult DirectInputDevice::SetCooperativeLevel(WindowHandle window, std::uint32_t flags) {
-    if (auto failure = InjectedFailure("SetCooperativeLevel", E_FAIL)) {
+    if (auto failure = InjectedFailure(
+            Named(kind_, "Keyboard.SetCooperativeLevel", "Mouse.SetCooperativeLevel"), E_FAIL)) {
         return *failure;
     }
     const bool exclusive = (flags & DISCL_EXCLUSIVE) != 0;
@@ -90,7 +97,8 @@ bool DirectInputDevice::LostSinceAcquire() const {
 }
 
 HResult DirectInputDevice::Acquire() {
-    if (auto failure = InjectedFailure("Acquire", DIERR_NOTACQUIRED)) {
+    if (auto failure =
+            InjectedFailure(Named(kind_, "Keyboard.Acquire", "Mouse.Acquire"), DIERR_NOTACQUIRED)) {
         return *failure;
     }
     if (format_ == nullptr || window_ == nullptr) {
@@ -122,7 +130,7 @@ HResult DirectInputDevice::Unacquire() {
 }
 
 HResult DirectInputDevice::Poll() {
-    if (auto failure = InjectedFailure("Poll", DIERR_NOTACQUIRED)) {
+    if (auto failure = InjectedFailure(Named(kind_, "Keyboard.Poll", "Mouse.Poll"), DIERR_NOTACQUIRED)) {
         return *failure;
     }
     if (acquired_ && LostSinceAcquire()) {
@@ -133,7 +141,8 @@ HResult DirectInputDevice::Poll() {
 }
 
 HResult DirectInputDevice::GetDeviceState(std::uint32_t size, void* data) {
-    if (auto failure = InjectedFailure("GetDeviceState", DIERR_INPUTLOST)) {
+    if (auto failure = InjectedFailure(Named(kind_, "Keyboard.GetDeviceState", "Mouse.GetDeviceState"),
+                                       DIERR_INPUTLOST)) {
         return *failure;
     }
     if (data == nullptr || format_ == nullptr || size != format_->size) {

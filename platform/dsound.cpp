@@ -62,7 +62,7 @@ std::uint32_t DirectSound::Release() {
 }
 
 HResult DirectSound::SetCooperativeLevel(WindowHandle window, std::uint32_t level) {
-    if (auto failure = InjectedFailure("SetCooperativeLevel", DSERR_GENERIC)) {
+    if (auto failure = InjectedFailure("DirectSound.SetCooperativeLevel", DSERR_GENERIC)) {
         return *failure;
     }
     if (!IsWindow(window) || level < DSSCL_NORMAL || level > DSSCL_WRITEPRIMARY) {
@@ -79,7 +79,7 @@ HResult DirectSound::CreateSoundBuffer(const SoundBufferDesc* desc, DirectSoundB
         return DSERR_INVALIDPARAM;
     }
     *buffer = nullptr;
-    if (auto failure = InjectedFailure("CreateSoundBuffer", DSERR_GENERIC)) {
+    if (auto failure = InjectedFailure("DirectSound.CreateSoundBuffer", DSERR_GENERIC)) {
         return *failure;
     }
     if (desc == nullptr || outer != nullptr || desc->format == nullptr || desc->bufferBytes == 0 ||
@@ -133,7 +133,7 @@ std::uint32_t DirectSoundBuffer::Release() {
 HResult DirectSoundBuffer::Lock(std::uint32_t offset, std::uint32_t bytes, void** region1,
                                 std::uint32_t* bytes1, void** region2, std::uint32_t* bytes2,
                                 std::uint32_t /*flags*/) {
-    if (auto failure = InjectedFailure("Lock", DSERR_GENERIC)) {
+    if (auto failure = InjectedFailure("SoundBuffer.Lock", DSERR_GENERIC)) {
         return *failure;
     }
     const auto size = static_cast<std::uint32_t>(state_->bytes.size());
@@ -159,7 +159,7 @@ HResult DirectSoundBuffer::Lock(std::uint32_t offset, std::uint32_t bytes, void*
 
 HResult DirectSoundBuffer::Unlock(void* region1, std::uint32_t /*bytes1*/, void* /*region2*/,
                                   std::uint32_t /*bytes2*/) {
-    if (auto failure = InjectedFailure("Unlock", DSERR_GENERIC)) {
+    if (auto failure = InjectedFailure("SoundBuffer.Unlock", DSERR_GENERIC)) {
         return *failure;
     }
     if (!state_->locked || region1 == nullptr) {
@@ -176,7 +176,7 @@ HResult DirectSoundBuffer::Unlock(void* region1, std::uint32_t /*bytes1*/, void*
 }
 
 HResult DirectSoundBuffer::SetCurrentPosition(std::uint32_t position) {
-    if (auto failure = InjectedFailure("SetCurrentPosition", DSERR_GENERIC)) {
+    if (auto failure = InjectedFailure("SoundBuffer.SetCurrentPosition", DSERR_GENERIC)) {
         return *failure;
     }
     if (position > state_->bytes.size()) {
@@ -189,7 +189,7 @@ HResult DirectSoundBuffer::SetCurrentPosition(std::uint32_t position) {
 }
 
 HResult DirectSoundBuffer::Play(std::uint32_t /*reserved*/, std::uint32_t /*priority*/, std::uint32_t flags) {
-    if (auto failure = InjectedFailure("Play", DSERR_GENERIC)) {
+    if (auto failure = InjectedFailure("SoundBuffer.Play", DSERR_GENERIC)) {
         return *failure;
     }
     if (flags != 0) {
@@ -208,7 +208,7 @@ HResult DirectSoundBuffer::Play(std::uint32_t /*reserved*/, std::uint32_t /*prio
 }
 
 HResult DirectSoundBuffer::Stop() {
-    if (auto failure = InjectedFailure("Stop", DSERR_GENERIC)) {
+    if (auto failure = InjectedFailure("SoundBuffer.Stop", DSERR_GENERIC)) {
         return *failure;
     }
     bool wasPlaying = false;

@@ -16,17 +16,9 @@ std::map<std::string, std::vector<Armed>, std::less<>>& Table() {
     static std::map<std::string, std::vector<Armed>, std::less<>> table;
     return table;
 }
-} // namespace
 
-void InjectFailure(std::string_view operation, int nth, std::optional<HResult> code) {
-    Table()[std::string(operation)].push_back(Armed{nth < 1 ? 1 : nth, code});
-}
-
-std::optional<HResult> InjectedFailure(std::string_view operation, HResult usualFailure) {
+std::optional<HResult> CountCall(std::string_view operation, HResult usualFailure) {
     auto& table = Table();
-    if (table.empty()) {
-        return std::nullopt;
-    }
     auto it = table.find(operation);
     if (it == table.end()) {
         return std::nullopt;
@@ -41,6 +33,25 @@ std::optional<HResult> InjectedFailure(std::string_view operation, HResult usual
     std::erase_if(list, [](const Armed& a) { return a.remaining <= 0; });
     if (list.empty()) {
         table.erase(it);
+    }
+    return result;
+}
+} // namespace
+
+void InjectFailure(std::string_view operation, int nth, std::optional<HResult> code) {
+    Table()[std::string(operation)].push_back(Armed{nth < 1 ? 1 : nth, code});
+}
+
+std::optional<HResult> InjectedFailure(std::string_view operation, HResult usualFailure) {
+    if (Table().empty()) {
+        return std::nullopt;
+    }
+    std::optional<HResult> result = CountCall(operation, usualFailure);
+    if (const auto dot = operation.rfind('.'); dot != std::string_view::npos) {
+        const std::optional<HResult> plain = CountCall(operation.substr(dot + 1), usualFailure);
+        if (!result) {
+            result = plain;
+        }
     }
     return result;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/fault.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -25,6 +26,9 @@ void SetMessageBoxBackend(MessageBoxBackend* backend) {
 }
 
 int MessageBoxA(WindowHandle owner, const char* text, const char* title, std::uint32_t style) {
+    if (InjectedFailure("MessageBoxA", E_FAIL)) {
+        return 0; // no box was shown
+    }
     return (boxes ? *boxes : static_cast<MessageBoxBackend&>(standardErrorBox))
         .Show(owner, text, title, style);
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fault.h"
+
 namespace platform {
 
 struct Window {
@@ -103,7 +105,8 @@ void ResetWindowSystem() {
 }
 
 bool RegisterClassA(const WindowClass& windowClass) {
-    if (windowClass.className == nullptr || windowClass.procedure == nullptr) {
+    if (InjectedFailure("RegisterClassA", E_FAIL) || windowClass.className == nullptr ||
+        windowClass.procedure == nullptr) {
         return false;
     }
     for (const auto& c : System().classes) {
@@ -134,7 +137,7 @@ InstanceHandle GetModuleHandleA(const char* name) {
 WindowHandle CreateWindowExA(std::uint32_t, const char* className, const char* title, std::uint32_t style,
                              int, int, int, int, WindowHandle, const void*, InstanceHandle instance,
                              const void*) {
-    if (className == nullptr) {
+    if (InjectedFailure("CreateWindowExA", E_FAIL) || className == nullptr) {
         return nullptr;
     }
     const RegisteredClass* found = nullptr;

@@ -27,6 +27,18 @@ TEST_F(FaultTest, OtherOperationsAreNotCounted) {
     EXPECT_TRUE(InjectedFailure("Poll", platform::E_FAIL));
 }
 
+// "Object.Op" counts that object's calls only; the plain name keeps counting
+// every object's.
+TEST_F(FaultTest, AnObjectsNameCountsOnlyItsOwnCalls) {
+    platform::InjectFailure("Keyboard.Acquire", 2);
+    platform::InjectFailure("Acquire", 3, platform::E_FAIL);
+    EXPECT_FALSE(InjectedFailure("Mouse.Acquire", platform::DIERR_NOTACQUIRED));
+    EXPECT_FALSE(InjectedFailure("Keyboard.Acquire", platform::DIERR_NOTACQUIRED));
+    EXPECT_EQ(InjectedFailure("Mouse.Acquire", platform::DIERR_NOTACQUIRED), platform::E_FAIL);
+    EXPECT_EQ(InjectedFailure("Keyboard.Acquire", platform::DIERR_NOTACQUIRED), platform::DIERR_NOTACQUIRED);
+    EXPECT_FALSE(InjectedFailure("Keyboard.Acquire", platform::DIERR_NOTACQUIRED));
+}
+
 TEST(ResultNames, KnowTheGameCodes) {
     platform::HResult r = 0;
     ASSERT_TRUE(platform::ResultFromName("DDERR_SURFACELOST", &r));

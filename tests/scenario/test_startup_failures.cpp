@@ -55,7 +55,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "fail DirectInputCreateEx\n",
                      {BOX("DirectDrawCreateEx FAILED"), BOX("CreateDInput FAILED")}},
         StartFailure{"sound-create", "fail DirectSoundCreate\n", {SOUND_BOX("DirectSoundCreate error")}},
-        StartFailure{"sound-buffer", "fail CreateSoundBuffer 4\n", {SOUND_BOX("Create buffer error")}}),
+        StartFailure{"sound-buffer", "fail CreateSoundBuffer 4\n", {SOUND_BOX("Create buffer error")}},
+        // An object's name counts that object's calls only.
+        StartFailure{"sound-cooperative",
+                     "fail DirectSound.SetCooperativeLevel\n",
+                     {SOUND_BOX("SetCooperativeLevel error")}},
+        StartFailure{"sound-lock", "fail SoundBuffer.Lock\n", {SOUND_BOX("Lock buffer error")}},
+        StartFailure{"display-cooperative",
+                     "fail DirectDraw.SetCooperativeLevel\n",
+                     {BOX("SetCooperativeLevel FAILED")}},
+        // Without a window there is nothing to show a box over.
+        StartFailure{"window", "fail CreateWindowExA\n", {}},
+        StartFailure{"window-class", "fail RegisterClassA\n", {}},
+        StartFailure{"box", "fail MessageBoxA\nfail DirectDrawCreateEx\n", {}}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (auto& c : n) {

@@ -1,14 +1,19 @@
 # Writes the names of every platform operation that can be made to fail (each
-# asks InjectedFailure("Name", ...)) as a list of C++ string literals.
+# asks InjectedFailure("Name", ...) or InjectedFailure("Object.Name", ...)) as a
+# list of C++ string literals; an object's name brings the plain one with it.
 file(GLOB_RECURSE sources ${SOURCE_DIR}/platform/*.cpp)
 set(names "")
 foreach(f ${sources})
-  file(STRINGS ${f} lines REGEX "Injected(Failure)?\\(\"[A-Za-z0-9_]+\"")
-  foreach(line ${lines})
-    string(REGEX MATCHALL "Injected(Failure)?\\(\"[A-Za-z0-9_]+\"" calls "${line}")
-    foreach(call ${calls})
-      string(REGEX REPLACE "Injected(Failure)?\\(\"([A-Za-z0-9_]+)\"" "\\2" name "${call}")
+  file(READ ${f} text)
+  # The arguments of each call, up to the end of its statement or condition.
+  string(REGEX MATCHALL "Injected(Failure)?\\([^;{]*" calls "${text}")
+  foreach(call ${calls})
+    string(REGEX MATCHALL "\"[A-Za-z0-9_]+(\\.[A-Za-z0-9_]+)?\"" literals "${call}")
+    foreach(literal ${literals})
+      string(REPLACE "\"" "" name "${literal}")
       list(APPEND names ${name})
+      string(REGEX REPLACE "^[A-Za-z0-9_]+\\." "" plain "${name}")
+      list(APPEND names ${plain})
     endforeach()
   endforeach()
 endforeach()
