@@ -62,6 +62,10 @@ void PollInput() {
     LogMessage("%s", "вход в условие"_cp1251);
     if (platform::Failed(keyboardDevice->Poll())) {
         LogMessage("%s", "возвращение"_cp1251);
+        // A keyboard whose acquire failed (at start-up, or on activation) would
+        // stay deaf until the next activation; it is asked again, and the next
+        // frame reads it.
+        keyboardDevice->Acquire();
         return;
     }
     LogMessage("%s", "Начало опроса"_cp1251);

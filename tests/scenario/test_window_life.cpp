@@ -60,6 +60,15 @@ TEST(WindowLife, ALostKeyboardSkipsOneUpdate) {
     EXPECT_NE(nextUpdate, std::string::npos);
 }
 
+// The keyboard's acquire at start-up fails: the first poll finds it not
+// acquired and asks again, so the menu answers from the next frame on.
+TEST(WindowLife, AKeyboardWhoseFirstAcquireFailedIsAcquiredByAPoll) {
+    const auto run = RunSim("unacquired-keyboard", "fail Keyboard.Acquire\nframes 20\ntap down\nframes 2\n"
+                                                   "state a\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.State("a")["menuSelection"], 1);
+}
+
 TEST(WindowLife, TheLogOfAStartHoldsTheStartUpLinesInOrder) {
     const auto run = RunSim("startlog", "log\nframes 1\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
