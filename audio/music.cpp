@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <vector>
 
 #include "platform/current_directory.h"
 #include "platform/text.h"
@@ -48,19 +49,21 @@ bool InitMusic(platform::WindowHandle /*window*/) {
 }
 
 bool LoadSongs() {
-    // Zeroed, so a directory too long for the buffer (which is then left as it
-    // was) reads as an empty path instead of stray bytes.
-    char currentDirectory[platform::MAX_PATH] = {};
-    platform::GetCurrentDirectoryA(platform::MAX_PATH, currentDirectory);
+    // The folder is taken at its real length: a fixed buffer of MAX_PATH would
+    // leave a deeper working directory without music and sound. Zeroed, so a
+    // directory that grew between the two calls reads as an empty path.
+    const std::uint32_t size = platform::GetCurrentDirectoryA(0, nullptr) + 1;
+    std::vector<char> currentDirectory(size, '\0');
+    platform::GetCurrentDirectoryA(size, currentDirectory.data());
     // Each byte becomes the wide character of the same value: the default C
     // locale's conversion, written out because this C library's C locale
     // refuses bytes above 127.
-    wchar_t searchDirectory[platform::MAX_PATH] = {};
-    for (std::uint32_t i = 0; i < platform::MAX_PATH && currentDirectory[i] != '\0'; ++i) {
+    std::vector<wchar_t> searchDirectory(size, L'\0');
+    for (std::uint32_t i = 0; i < size && currentDirectory[i] != '\0'; ++i) {
         searchDirectory[i] = static_cast<wchar_t>(static_cast<unsigned char>(currentDirectory[i]));
     }
-    if (platform::Failed(
-            musicLoader->SetSearchDirectory(platform::GUID_DirectMusicAllTypes, searchDirectory, false))) {
+    if (platform::Failed(musicLoader->SetSearchDirectory(platform::GUID_DirectMusicAllTypes,
+                                                         searchDirectory.data(), false))) {
         return false;
     }
     for (int song = 0; song < kSongCount; ++song) {

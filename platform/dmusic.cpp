@@ -14,6 +14,10 @@ namespace platform {
 
 namespace {
 
+// A search directory may be as long as a path can be; only object file names
+// are held to DMUS_MAX_FILENAME.
+constexpr std::size_t kMaxDirectory = 32768;
+
 struct MusicState {
     MusicObjectCounts counts;
     int nextSegmentIndex = 0;
@@ -126,7 +130,7 @@ IDirectMusicSegment::~IDirectMusicSegment() {
 }
 
 HResult IDirectMusicSegment::SetRepeats(std::uint32_t repeats) {
-    if (auto failure = InjectedFailure("SetRepeats", E_FAIL)) {
+    if (auto failure = InjectedFailure("Segment.SetRepeats", E_FAIL)) {
         return *failure;
     }
     repeats_ = repeats;
@@ -148,14 +152,14 @@ IDirectMusicLoader::~IDirectMusicLoader() {
 }
 
 HResult IDirectMusicLoader::SetSearchDirectory(const Guid& classId, const wchar_t* path, bool /*clear*/) {
-    if (auto failure = InjectedFailure("SetSearchDirectory", E_FAIL)) {
+    if (auto failure = InjectedFailure("Loader.SetSearchDirectory", E_FAIL)) {
         return *failure;
     }
     if (path == nullptr || (classId != GUID_DirectMusicAllTypes && classId != CLSID_DirectMusicSegment)) {
         return E_INVALIDARG;
     }
     std::string directory;
-    if (!ToBytes(path, DMUS_MAX_FILENAME, directory) || directory.empty()) {
+    if (!ToBytes(path, kMaxDirectory, directory) || directory.empty()) {
         return E_INVALIDARG;
     }
     std::error_code error;
@@ -168,7 +172,7 @@ HResult IDirectMusicLoader::SetSearchDirectory(const Guid& classId, const wchar_
 
 HResult IDirectMusicLoader::GetObject(const DMUS_OBJECTDESC* description, const Guid& interfaceId,
                                       IDirectMusicSegment** out) {
-    if (auto failure = InjectedFailure("GetObject", E_FAIL)) {
+    if (auto failure = InjectedFailure("Loader.GetObject", E_FAIL)) {
         return *failure;
     }
     if (out == nullptr) {
@@ -223,7 +227,7 @@ IDirectMusicPerformance::~IDirectMusicPerformance() {
 }
 
 HResult IDirectMusicPerformance::Init(void** directMusic, void* directSound, WindowHandle /*window*/) {
-    if (auto failure = InjectedFailure("Init", E_FAIL)) {
+    if (auto failure = InjectedFailure("Performance.Init", E_FAIL)) {
         return *failure;
     }
     if (directMusic != nullptr || directSound != nullptr) {
@@ -257,7 +261,7 @@ HResult IDirectMusicPerformance::Init(void** directMusic, void* directSound, Win
 }
 
 HResult IDirectMusicPerformance::SetGlobalParam(const Guid& parameter, const void* data, std::uint32_t size) {
-    if (auto failure = InjectedFailure("SetGlobalParam", E_INVALIDARG)) {
+    if (auto failure = InjectedFailure("Performance.SetGlobalParam", E_INVALIDARG)) {
         return *failure;
     }
     if (data == nullptr || size != 4) {
@@ -284,7 +288,7 @@ HResult IDirectMusicPerformance::SetGlobalParam(const Guid& parameter, const voi
 }
 
 HResult IDirectMusicPerformance::AddPort(void* port) {
-    if (auto failure = InjectedFailure("AddPort", E_FAIL)) {
+    if (auto failure = InjectedFailure("Performance.AddPort", E_FAIL)) {
         return *failure;
     }
     if (port != nullptr) {
@@ -301,7 +305,7 @@ HResult IDirectMusicPerformance::AddPort(void* port) {
 
 HResult IDirectMusicPerformance::PlaySegment(IDirectMusicSegment* segment, std::uint32_t /*flags*/,
                                              std::int64_t /*startTime*/, void** segmentState) {
-    if (auto failure = InjectedFailure("PlaySegment", E_FAIL)) {
+    if (auto failure = InjectedFailure("Performance.PlaySegment", E_FAIL)) {
         return *failure;
     }
     if (segment == nullptr || segmentState != nullptr) {

@@ -209,6 +209,18 @@ TEST_F(GameMusic, AWorkingDirectoryWithBytesAboveAsciiIsPassedAsGiven) {
     EXPECT_EQ(musicLoader->SearchDirectory(), fs::current_path().string());
 }
 
+TEST_F(GameMusic, AWorkingDirectoryLongerThanMaxPathIsTakenWhole) {
+    const fs::path parent = fs::temp_directory_path() / ("v2_game_music_deep" + std::to_string(::getpid()));
+    UseFolder(parent / std::string(250, 'd'));
+    ASSERT_GE(fs::current_path().string().size(), 260u);
+    EXPECT_TRUE(InitMusic(nullptr));
+    ASSERT_NE(musicLoader, nullptr);
+    EXPECT_EQ(musicLoader->SearchDirectory(), fs::current_path().string());
+    ReleaseMusic();
+    UseFolder(fs::temp_directory_path() / ("v2_game_music_test" + std::to_string(::getpid())));
+    fs::remove_all(parent);
+}
+
 TEST_F(GameMusic, NoSoundDeviceMeansNoMusic) {
     platform::headless::InstallAudio({.opens = false});
     EXPECT_FALSE(InitMusic(nullptr));
