@@ -108,20 +108,24 @@ std::uint64_t Sequencer::EventFrame(std::size_t index) const {
     return static_cast<std::uint64_t>(static_cast<double>(sequence_->events[index].micros) * framesPerMicro_);
 }
 
-void Sequencer::DispatchDue(Synth& synth) {
+bool Sequencer::DispatchDue(Synth& synth, int& budget) {
     const auto& events = sequence_->events;
     for (;;) {
         while (next_ < events.size() && EventFrame(next_) <= position_) {
+            if (budget == 0) {
+                return false;
+            }
+            --budget;
             const auto& e = events[next_++];
             SendEvent(synth, e.status, e.data1, e.data2);
         }
         if (position_ < loopFrames_) {
-            return;
+            return true;
         }
         if (repeatsLeft_ == 0) {
             playing_ = false;
             synth.AllNotesOff();
-            return;
+            return true;
         }
         if (repeatsLeft_ != kRepeatForever) {
             --repeatsLeft_;
@@ -148,20 +152,22 @@ void Sequencer::Render(Synth& synth, float* stereo, int frames) {
             static_cast<std::uint64_t>(static_cast<double>(sequence_->lengthMicros) * framesPerMicro_);
         loopFrames_ = std::max(length, MinimumLoopFrames(rate_));
     }
+    int budget = kMaxEventsPerRender;
     int done = 0;
     while (done < frames) {
         auto chunk = static_cast<std::uint64_t>(frames - done);
+        bool behind = false;
         if (playing_) {
-            DispatchDue(synth);
+            behind = !DispatchDue(synth, budget);
         }
-        if (playing_) {
+        if (playing_ && !behind) {
             const auto boundary =
                 next_ < sequence_->events.size() ? std::min(EventFrame(next_), loopFrames_) : loopFrames_;
             chunk = std::min(chunk, boundary - position_);
         }
         synth.Render(stereo + 2 * done, static_cast<int>(chunk));
         done += static_cast<int>(chunk);
-        if (playing_) {
+        if (playing_ && !behind) {
             position_ += chunk;
         }
     }

@@ -30,6 +30,12 @@ inline constexpr std::uint32_t kRepeatForever = 0xFFFFFFFFu;
 
 class Sequencer {
   public:
+    // Events sent to the synthesiser in one Render at most. A song that asks
+    // for more at one instant (thousands of notes at once) is spread over the
+    // following buffers, its clock held meanwhile, so the audio thread never
+    // stalls inside the synthesiser with the output locked.
+    static constexpr int kMaxEventsPerRender = 256;
+
     // Plays `sequence` from its beginning, `repeats` more times after the
     // first (kRepeatForever: without end), at `tempoFactor` times its own tempo.
     // What was sounding is cut and the synthesiser reset at the next Render.
@@ -49,7 +55,8 @@ class Sequencer {
 
   private:
     std::uint64_t EventFrame(std::size_t index) const;
-    void DispatchDue(Synth& synth);
+    // Sends what is due, spending `budget`; false when it ran out first.
+    bool DispatchDue(Synth& synth, int& budget);
 
     std::shared_ptr<const Sequence> sequence_;
     bool playing_ = false;

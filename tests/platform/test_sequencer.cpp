@@ -71,6 +71,43 @@ std::vector<RecordingSynth::Call> Only(const std::vector<RecordingSynth::Call>& 
     return out;
 }
 
+// 100,000 notes at one instant: no buffer hands the synthesiser more than a
+// bounded share, every note still arrives, in order, and what follows the
+// crowd keeps its distance from it.
+TEST(Sequencer, ADenseInstantIsSpreadOverBuffers) {
+    constexpr int kNotes = 100000;
+    test_midi::Track t;
+    t.Tempo(0, 500000);
+    for (int i = 0; i < kNotes; ++i) {
+        t.Event(0, {0x90, static_cast<std::uint8_t>(i % 128), 100});
+    }
+    t.Event(480, {0x80, 60, 0}).End(0);
+    RecordingSynth synth(48000);
+    platform::Sequencer sequencer;
+    sequencer.Start(SequenceOf(test_midi::File(0, 480, {t})), 0);
+
+    std::vector<float> out(2 * 512);
+    std::size_t busiest = 0;
+    std::size_t seen = 0;
+    int buffers = 0;
+    while (Only(synth.calls, "off").empty() && buffers < 2000) {
+        sequencer.Render(synth, out.data(), 512);
+        const std::size_t now = synth.calls.size();
+        busiest = std::max(busiest, now - seen);
+        seen = now;
+        ++buffers;
+    }
+    EXPECT_LE(busiest, static_cast<std::size_t>(platform::Sequencer::kMaxEventsPerRender) + 1);
+    const auto ons = Only(synth.calls, "on");
+    ASSERT_EQ(ons.size(), static_cast<std::size_t>(kNotes));
+    for (int i = 0; i < kNotes; ++i) {
+        ASSERT_EQ(ons[static_cast<std::size_t>(i)].b, i % 128) << i;
+    }
+    const auto offs = Only(synth.calls, "off");
+    ASSERT_EQ(offs.size(), 1u);
+    EXPECT_EQ(offs[0].frame - ons.back().frame, 24000u) << "half a second after the last note came in";
+}
+
 TEST(Sequencer, EventsArriveAtTheirSampleTimesThroughTempoChanges) {
     test_midi::Track t;
     // A quarter at 120 beats a minute (0.5 s), then at 240 (0.25 s).
