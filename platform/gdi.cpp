@@ -1,9 +1,14 @@
 #include "platform/gdi.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <list>
+#include <string>
 
 #include "platform/bmp_decoder.h"
 #include "platform/fault.h"
+#include "platform/frame_convert.h"
 
 namespace platform {
 
@@ -99,6 +104,102 @@ std::unique_ptr<GdiBitmap> Scaled(const DecodedBitmap& picture, std::int32_t wid
 // Large enough for any picture the game has, small enough that width x height stays sane.
 constexpr std::int32_t kMaxScaledSide = 16384;
 
+// Several sprites share one picture file (the explosions share one strip):
+// a file whose bytes are the same as at its last decoding is not decoded
+// again. The bytes are compared whole, so a changed file is always read anew.
+// Sprite strips are kept; a full-screen picture is used once and not kept.
+constexpr std::size_t kCacheBytes = 8u << 20;
+constexpr std::size_t kMaxCachedPixels = 1u << 18;
+
+struct DecodedFile {
+    std::string path;
+    std::vector<std::uint8_t> bytes;
+    std::shared_ptr<const DecodedBitmap> picture;
+
+    std::size_t Cost() const { return bytes.size() + picture->pixels.size() * sizeof(std::uint32_t); }
+};
+
+std::list<DecodedFile>& DecodedFiles() {
+    static std::list<DecodedFile> files;
+    return files;
+}
+
+// Picture files are small; anything past this is no picture of ours.
+constexpr long kMaxFileBytes = 64L << 20;
+
+bool ReadFile(const char* path, std::vector<std::uint8_t>* bytes) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) {
+        return false;
+    }
+    bool ok = std::fseek(file, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(file) : -1;
+    ok = size >= 0 && size <= kMaxFileBytes && std::fseek(file, 0, SEEK_SET) == 0;
+    if (ok) {
+        bytes->resize(static_cast<std::size_t>(size));
+        ok = std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
+    }
+    std::fclose(file);
+    return ok;
+}
+
+std::shared_ptr<const DecodedBitmap> DecodeFile(const char* path) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadFile(path, &bytes)) {
+        return nullptr;
+    }
+    auto& files = DecodedFiles();
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        if (it->path == path && it->bytes == bytes) {
+            files.splice(files.begin(), files, it);
+            return files.front().picture;
+        }
+    }
+    std::optional<DecodedBitmap> decoded = DecodeBmp(bytes);
+    if (!decoded) {
+        return nullptr;
+    }
+    auto picture = std::make_shared<const DecodedBitmap>(std::move(*decoded));
+    std::erase_if(files, [path](const DecodedFile& f) { return f.path == path; });
+    if (picture->pixels.size() <= kMaxCachedPixels) {
+        files.push_front(DecodedFile{path, std::move(bytes), picture});
+        // The least recently used go first once the cache is full.
+        std::size_t total = 0;
+        for (auto it = files.begin(); it != files.end();) {
+            if (it != files.begin() && total + it->Cost() > kCacheBytes) {
+                it = files.erase(it);
+            } else {
+                total += it->Cost();
+                ++it;
+            }
+        }
+    }
+    return picture;
+}
+
+// SRCCOPY between a bitmap and a surface of the same size: whole rows at once.
+void CopyBitmapRows(const GdiContext& dest, std::int32_t x, std::int32_t y, std::int32_t width,
+                    std::int32_t height, const GdiBitmap& source, std::int32_t sourceX,
+                    std::int32_t sourceY) {
+    // The part of the destination rectangle that lies on both pictures.
+    const std::int64_t x0 = std::max<std::int64_t>({0, x, static_cast<std::int64_t>(x) - sourceX});
+    const std::int64_t y0 = std::max<std::int64_t>({0, y, static_cast<std::int64_t>(y) - sourceY});
+    const std::int64_t x1 = std::min<std::int64_t>({static_cast<std::int64_t>(x) + width, dest.surface.width,
+                                                    static_cast<std::int64_t>(x) - sourceX + source.width});
+    const std::int64_t y1 =
+        std::min<std::int64_t>({static_cast<std::int64_t>(y) + height, dest.surface.height,
+                                static_cast<std::int64_t>(y) - sourceY + source.height});
+    if (x0 >= x1 || y0 >= y1) {
+        return;
+    }
+    for (std::int64_t dy = y0; dy < y1; ++dy) {
+        const std::int64_t sy = sourceY + (dy - y);
+        const std::int64_t sx = sourceX + (x0 - x);
+        XrgbToRgb565Row(dest.surface.Row(static_cast<std::int32_t>(dy)) + x0,
+                        source.pixels.data() + sy * source.width + sx, static_cast<std::size_t>(x1 - x0));
+    }
+}
+
 } // namespace
 
 BitmapHandle LoadImageA(InstanceHandle instance, const char* name, std::uint32_t type, std::int32_t width,
@@ -115,7 +216,7 @@ BitmapHandle LoadImageA(InstanceHandle instance, const char* name, std::uint32_t
         (void)instance;
         return nullptr;
     }
-    std::optional<DecodedBitmap> picture = LoadBmpFile(name);
+    const std::shared_ptr<const DecodedBitmap> picture = DecodeFile(name);
     if (!picture || picture->width <= 0 || picture->height <= 0 ||
         picture->pixels.size() != static_cast<std::size_t>(picture->width) * picture->height) {
         return nullptr;
@@ -126,10 +227,14 @@ BitmapHandle LoadImageA(InstanceHandle instance, const char* name, std::uint32_t
         auto bitmap = std::make_unique<GdiBitmap>();
         bitmap->width = w;
         bitmap->height = h;
-        bitmap->pixels = std::move(picture->pixels);
+        bitmap->pixels = picture->pixels;
         return Adopt(std::move(bitmap));
     }
     return Adopt(Scaled(*picture, w, h));
+}
+
+void ForgetDecodedFiles() {
+    DecodedFiles().clear();
 }
 
 int GetObjectA(BitmapHandle bitmap, BitmapRecord* record) {
@@ -192,6 +297,10 @@ bool StretchBlt(DeviceContext dest, std::int32_t x, std::int32_t y, std::int32_t
         !Known(dest) || !Known(source) || width <= 0 || height <= 0 || sourceWidth <= 0 ||
         sourceHeight <= 0) {
         return false;
+    }
+    if (width == sourceWidth && height == sourceHeight && dest->onSurface && !source->onSurface) {
+        CopyBitmapRows(*dest, x, y, width, height, *source->selected, sourceX, sourceY);
+        return true;
     }
     const std::int32_t x0 = std::max(x, 0);
     const std::int32_t y0 = std::max(y, 0);

@@ -51,6 +51,9 @@ BitmapHandle LoadImageA(InstanceHandle instance, const char* name, std::uint32_t
                         std::int32_t height, std::uint32_t flags);
 // Fills `record`; returns its size in bytes, 0 for an unknown handle.
 int GetObjectA(BitmapHandle bitmap, BitmapRecord* record);
+// LoadImageA keeps the sprite pictures it decoded, to load a file that
+// several sprites share only once; this lets them go.
+void ForgetDecodedFiles();
 bool DeleteObject(BitmapHandle bitmap);
 
 // A memory context (`like` is ignored: every context draws 32-bit colour).

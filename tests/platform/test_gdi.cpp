@@ -185,3 +185,73 @@ TEST_F(GdiTest, MissingOrDamagedFilesGiveNoBitmap) {
     EXPECT_FALSE(DeleteObject(nullptr));
     EXPECT_FALSE(StretchBlt(nullptr, 0, 0, 1, 1, nullptr, 0, 0, 1, 1, SRCCOPY));
 }
+
+TEST_F(GdiTest, SameSizeCopiesLandPixelForPixelAndAreCutAtEitherPicturesEdge) {
+    // 20 x 3 distinct colours: long enough rows for the widest moves.
+    std::vector<std::uint32_t> pixels(20 * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<std::uint32_t>(0x00102030u + 0x00091B2Du * i) & 0x00FFFFFFu;
+    }
+    const std::string path = Bmp("gdi_rows.bmp", 20, 3, pixels);
+    struct Case {
+        std::int32_t x, y, w, h, sourceX, sourceY;
+    };
+    const Case cases[] = {
+        {0, 0, 20, 3, 0, 0},   // the whole picture
+        {-5, -1, 20, 3, 0, 0}, // hanging over the top-left corner
+        {10, 2, 20, 3, 0, 0},  // past the right and bottom edges
+        {3, 1, 8, 2, 4, 1},    // a piece of the picture
+        {0, 0, 20, 3, 15, 2},  // a source rectangle reaching past the picture
+    };
+    BitmapHandle bitmap =
+        LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+    ASSERT_NE(bitmap, nullptr);
+    DeviceContext memory = CreateCompatibleDC(nullptr);
+    SelectObject(memory, bitmap);
+    for (const Case& c : cases) {
+        DirectDrawSurface* surface = OffScreen(24, 4);
+        PixelPlane p = surface->Plane();
+        for (int y = 0; y < 4; ++y) {
+            std::fill(p.Row(y), p.Row(y) + 24, 0xBEEF);
+        }
+        DeviceContext dc = nullptr;
+        ASSERT_EQ(surface->GetDC(&dc), DD_OK);
+        EXPECT_TRUE(StretchBlt(dc, c.x, c.y, c.w, c.h, memory, c.sourceX, c.sourceY, c.w, c.h, SRCCOPY));
+        surface->ReleaseDC(dc);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 24; ++x) {
+                const int sx = c.sourceX + x - c.x;
+                const int sy = c.sourceY + y - c.y;
+                const bool drawn =
+                    x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h && sx < 20 && sy < 3;
+                const std::uint16_t want = drawn ? XrgbToRgb565(pixels[sy * 20 + sx]) : 0xBEEF;
+                ASSERT_EQ(p.Row(y)[x], want) << "case at " << c.x << "," << c.y << " pixel " << x << "," << y;
+            }
+        }
+        surface->Release();
+    }
+    DeleteDC(memory);
+    DeleteObject(bitmap);
+}
+
+TEST_F(GdiTest, AFileLoadedAgainIsTheFileAsItIsNow) {
+    ForgetDecodedFiles();
+    const std::string path = Bmp("gdi_again.bmp", 2, 1, {0x00FF0000, 0x0000FF00});
+    auto firstPixel = [&]() -> std::uint32_t {
+        BitmapHandle b =
+            LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+        if (b == nullptr) {
+            return 0xFFFFFFFFu;
+        }
+        const std::uint32_t p = b->pixels[0];
+        DeleteObject(b);
+        return p;
+    };
+    EXPECT_EQ(firstPixel(), 0x00FF0000u);
+    EXPECT_EQ(firstPixel(), 0x00FF0000u);
+    // Rewritten at once with the same size: the new picture, not the one kept.
+    WriteBmp("gdi_again.bmp", 2, 1, {0x000000FF, 0x0000FF00});
+    EXPECT_EQ(firstPixel(), 0x000000FFu);
+    std::remove(path.c_str());
+    EXPECT_EQ(firstPixel(), 0xFFFFFFFFu) << "a file gone is no bitmap, kept or not";
+}
