@@ -313,28 +313,28 @@ Picture DrawMenuCursor() {
         // bomb, ringed with light so it stands out on the dark menu panel
         auto silhouette = [cr] {
             cairo_new_path(cr);
-            cairo_arc(cr, 27, 10.8, 7.4, 0, 2 * M_PI);
+            cairo_arc(cr, 27, 10.6, 6.8, 0, 2 * M_PI);
             cairo_save(cr);
-            cairo_translate(cr, 21.5, 5.3);
+            cairo_translate(cr, 21.9, 6.1);
             cairo_rotate(cr, -M_PI / 4);
             cairo_rectangle(cr, -3, -2, 6, 4);
             cairo_restore(cr);
         };
         silhouette();
-        SetColour(cr, 0xffe49a);
-        cairo_set_line_width(cr, 2.6);
+        SetColour(cr, 0xffeaa8);
+        cairo_set_line_width(cr, 3.4);
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
         cairo_stroke(cr);
         silhouette();
         SetColour(cr, 0x10101a);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
         cairo_fill(cr);
-        cairo_pattern_t* shine = cairo_pattern_create_radial(24.2, 7.8, 0.5, 27, 10.8, 7.4);
+        cairo_pattern_t* shine = cairo_pattern_create_radial(24.4, 7.9, 0.5, 27, 10.6, 6.8);
         AddStop(shine, 0, 0xd8dcff);
         AddStop(shine, 0.4, 0x4a4e78);
         AddStop(shine, 1, 0x181a2a);
         cairo_set_source(cr, shine);
-        cairo_arc(cr, 27, 10.8, 6.6, 0, 2 * M_PI);
+        cairo_arc(cr, 27, 10.6, 6.1, 0, 2 * M_PI);
         cairo_fill(cr);
         cairo_pattern_destroy(shine);
         // the burning tip: a star that pulses and turns by one ray spacing per loop
