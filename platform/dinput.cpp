@@ -26,6 +26,9 @@ const char* Named(DeviceKind kind, const char* keyboard, const char* mouse) {
 void SetInputBackend(InputBackend* backend) {
     inputBackend = backend;
 }
+InputBackend& CurrentInputBackend() {
+    return Backend();
+}
 
 HResult DirectInputCreateEx(InstanceHandle, std::uint32_t version, DirectInput** object) {
     if (object == nullptr) {

@@ -69,6 +69,7 @@ class InputBackend {
 
 // nullptr restores the built-in backend, a keyboard with no key held.
 void SetInputBackend(InputBackend* backend);
+InputBackend& CurrentInputBackend();
 
 class DirectInputDevice {
   public:

@@ -75,6 +75,7 @@ WindowSystem& System() {
 
 QuietDesktop quietDesktop;
 WindowBackend* backend = nullptr;
+MessageLoopObserver* loopObserver = nullptr;
 
 const int kStockObjects[] = {0, 1, 2, 3, 4, 5};
 const char kModule = 0;
@@ -92,6 +93,10 @@ void SetWindowBackend(WindowBackend* b) {
 }
 WindowBackend& CurrentWindowBackend() {
     return backend ? *backend : quietDesktop;
+}
+
+void SetMessageLoopObserver(MessageLoopObserver* observer) {
+    loopObserver = observer;
 }
 
 void ResetWindowSystem() {
@@ -309,6 +314,9 @@ bool PeekMessageA(Message* message, WindowHandle, std::uint32_t, std::uint32_t, 
     if (!TakeWaiting(&m, false)) {
         CurrentWindowBackend().PumpEvents(false);
         if (!TakeWaiting(&m, false)) {
+            if (loopObserver) {
+                loopObserver->QueueFoundEmpty();
+            }
             return false;
         }
     }
@@ -338,10 +346,16 @@ std::int64_t DispatchMessageA(const Message* message) {
     if (message == nullptr || !Live(message->window)) {
         return 0;
     }
+    if (loopObserver) {
+        loopObserver->Dispatching(*message);
+    }
     return message->window->procedure(message->window, message->message, message->wParam, message->lParam);
 }
 
 bool WaitMessage() {
+    if (loopObserver) {
+        loopObserver->Waiting();
+    }
     Message m;
     while (!TakeWaiting(&m, false)) {
         CurrentWindowBackend().PumpEvents(true);

@@ -106,6 +106,20 @@ class WindowBackend {
 void SetWindowBackend(WindowBackend* backend);
 WindowBackend& CurrentWindowBackend();
 
+// Watches the message loop turn by turn (a session recorder does).
+class MessageLoopObserver {
+  public:
+    virtual ~MessageLoopObserver() = default;
+    // A message is about to reach its window procedure.
+    virtual void Dispatching(const Message& /*message*/) {}
+    // PeekMessageA found nothing waiting: the loop runs a frame or waits next.
+    virtual void QueueFoundEmpty() {}
+    // WaitMessage: the loop blocks until a message comes.
+    virtual void Waiting() {}
+};
+// nullptr: nobody watches.
+void SetMessageLoopObserver(MessageLoopObserver* observer);
+
 // Forgets every class, window and queued message (for tests and fresh runs).
 void ResetWindowSystem();
 

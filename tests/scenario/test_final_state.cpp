@@ -39,10 +39,11 @@ TEST(FinalState, HoldsWhatTheLastCommandsDelivered) {
 TEST(FinalState, IsWrittenWhenTheProgramQuitsFirst) {
     // Up on the first row selects exit; Enter there closes the program long
     // before the script's last frames.
-    const auto run =
-        RunSim("final-program-quits", "final end\nframes 2\ntap up\nframes 20\ntap enter\nframes 1000\nstate late\n");
+    const auto run = RunSim("final-program-quits",
+                            "final end\nframes 2\ntap up\nframes 20\ntap enter\nframes 1000\nstate late\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_TRUE(run.HasEvent("exit 0"));
     EXPECT_EQ(run.State("end")["menuSelection"], 3);
-    EXPECT_FALSE(fs::exists(fs::path(run.folder) / "late.json")) << "the script went on after the program quit";
+    EXPECT_FALSE(fs::exists(fs::path(run.folder) / "late.json"))
+        << "the script went on after the program quit";
 }
