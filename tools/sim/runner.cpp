@@ -4,6 +4,7 @@
 
 #include "platform/audio_events.h"
 #include "platform/fault.h"
+#include "platform/headless/headless_desktop.h"
 #include "platform/headless/live_objects.h"
 #include "platform/text.h"
 #include "platform/window.h"
@@ -28,12 +29,37 @@ std::string Quoted(const char* text) {
 }
 } // namespace
 
+// The headless machine: display, audio and message boxes in memory, what they
+// did reported to the runner's events.
+class HeadlessStage final : public Stage {
+  public:
+    explicit HeadlessStage(ServiceHooks hooks) { InstallServices(std::move(hooks)); }
+    ~HeadlessStage() override { UninstallServices(); }
+    HeadlessStage(const HeadlessStage&) = delete;
+    HeadlessStage& operator=(const HeadlessStage&) = delete;
+
+    void SetPump(std::function<void(bool wait)> pump) override { desktop_.SetPump(std::move(pump)); }
+    void HoldKey(int keyCode, bool held) override { desktop_.HoldKey(keyCode, held); }
+    void TurnStarted(const platform::VirtualClock&) override { AdvanceAudio(); }
+    bool WritesFiles() const override { return true; }
+    void WriteScreenshot(const std::string& path) override { sim::WriteScreenshot(path); }
+    platform::headless::HeadlessDesktop& Desktop() { return desktop_; }
+
+  private:
+    platform::headless::HeadlessDesktop desktop_;
+};
+
+Runner::Runner(Script script, Stage& stage) : script_(std::move(script)), stage_(&stage) {
+    platform::SetClockSource(&clock_);
+    clock_.SetCalendar(1700000000);
+    stage_->SetPump([this](bool wait) { Pump(wait); });
+}
+
 Runner::Runner(Script script) : script_(std::move(script)) {
     platform::SetClockSource(&clock_);
     clock_.SetCalendar(1700000000);
-    desktop_.SetPump([this](bool wait) { Pump(wait); });
     events_ = std::fopen("events.txt", "a");
-    InstallServices(ServiceHooks{
+    auto stage = std::make_unique<HeadlessStage>(ServiceHooks{
         [this](const char* title, const char* text) {
             Event("messagebox " + Quoted(title) + " " + Quoted(text));
         },
@@ -54,10 +80,14 @@ Runner::Runner(Script script) : script_(std::move(script)) {
             }
         },
     });
+    headless_ = &stage->Desktop();
+    ownStage_ = std::move(stage);
+    stage_ = ownStage_.get();
+    stage_->SetPump([this](bool wait) { Pump(wait); });
 }
 
 Runner::~Runner() {
-    UninstallServices();
+    ownStage_.reset();
     platform::SetClockSource(nullptr);
     if (events_) {
         std::fclose(events_);
@@ -79,15 +109,18 @@ int Runner::Run() {
     const int code = WinMain(platform::GetModuleHandleA(nullptr), nullptr, "", platform::SW_SHOWDEFAULT);
     // The end of the script closes the window, so the program's end comes
     // after both: what the last commands delivered is in the state.
-    if (!finalState_.empty()) {
+    if (!finalState_.empty() && stage_->WritesFiles()) {
         WriteStateJson(finalState_);
     }
     Event("exit " + std::to_string(code));
+    if (headless_ == nullptr) {
+        return code;
+    }
     const std::string alive = platform::headless::DescribeLiveObjects(platform::headless::CountLiveObjects());
     if (!alive.empty()) {
         std::fprintf(stderr, "velmora2-sim: still alive after the program ended: %s\n", alive.c_str());
     }
-    if (desktop_.MouseIsCaptured()) {
+    if (headless_->MouseIsCaptured()) {
         std::fputs("velmora2-sim: the mouse is still captured after the program ended\n", stderr);
     }
     return code;
@@ -102,7 +135,9 @@ void Runner::Execute(const Command& c) {
         clock_.SetCalendar(c.number);
         break;
     case Op::Log:
-        ResetLog();
+        if (stage_->WritesFiles()) {
+            ResetLog();
+        }
         break;
     case Op::Frames:
         turnsLeft_ = c.number;
@@ -111,16 +146,16 @@ void Runner::Execute(const Command& c) {
         turnsLeft_ = (c.number + static_cast<std::int64_t>(stepMs_) - 1) / static_cast<std::int64_t>(stepMs_);
         break;
     case Op::Press:
-        desktop_.HoldKey(c.key, true);
+        stage_->HoldKey(c.key, true);
         break;
     case Op::Release:
-        desktop_.HoldKey(c.key, false);
+        stage_->HoldKey(c.key, false);
         break;
     case Op::Tap:
         if (c.key == kEscapeKey) {
             platform::PostMessageA(mainWindow, platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
         } else {
-            desktop_.HoldKey(c.key, true);
+            stage_->HoldKey(c.key, true);
             tapsPressed_.push_back(c.key);
         }
         break;
@@ -138,10 +173,14 @@ void Runner::Execute(const Command& c) {
         platform::InjectFailure(c.name, static_cast<int>(c.number), c.code);
         break;
     case Op::Screenshot:
-        WriteScreenshot(c.name + ".png");
+        if (stage_->WritesFiles()) {
+            stage_->WriteScreenshot(c.name + ".png");
+        }
         break;
     case Op::State:
-        WriteStateJson(c.name + ".json");
+        if (stage_->WritesFiles()) {
+            WriteStateJson(c.name + ".json");
+        }
         break;
     case Op::Final:
         finalState_ = c.name + ".json";
@@ -162,7 +201,7 @@ bool Runner::RunCommandsUntilTurn() {
 bool Runner::StartTurn() {
     // A tapped key was held for one frame; let it go now.
     for (int key : tapsToRelease_) {
-        desktop_.HoldKey(key, false);
+        stage_->HoldKey(key, false);
     }
     tapsToRelease_.clear();
     if (!RunCommandsUntilTurn()) {
@@ -171,9 +210,9 @@ bool Runner::StartTurn() {
     tapsToRelease_.swap(tapsPressed_);
     --turnsLeft_;
     clock_.AdvanceMilliseconds(stepMs_);
-    AdvanceAudio();
-    if (turnHook_) {
-        turnHook_(desktop_);
+    stage_->TurnStarted(clock_);
+    if (turnHook_ && headless_ != nullptr) {
+        turnHook_(*headless_);
     }
     return true;
 }
