@@ -40,6 +40,14 @@ std::uint32_t FireColour(double heat) {
     return Ramp(kStops, heat);
 }
 
+// A lighter tone of the fire or smoke at that heat: fire lightens towards
+// yellow and white, smoke towards white.
+std::uint32_t Lit(double heat, double amount) {
+    const std::uint32_t fire = FireColour(std::min(1.0, heat + amount));
+    const std::uint32_t smoke = Mix(FireColour(heat), 0xffffff, amount * 1.3);
+    return Mix(fire, smoke, 1 - SmoothStep(0.1, 0.3, heat));
+}
+
 // A ball lit from its upper left: the rim keeps the ball's own colour, the
 // light spot lies inside.
 void PaintBall(cairo_t* cr, double x, double y, double r, std::uint32_t light, std::uint32_t rim) {
@@ -108,7 +116,7 @@ void PaintBlastFrame(cairo_t* cr, int frame, const std::vector<Puff>& puffs) {
     for (const Puff& p : puffs) {
         // as the smoke thins it also draws together, so it fades as one cloud, not as specks
         const double shrink = 1 - SmoothStep(0.55 + p.late, 1.1, t);
-        const double reach = p.reach * burst * (0.6 + 0.4 * shrink);
+        const double reach = p.reach * burst * (0.3 + 0.7 * shrink);
         const double rise = p.lift * 26 * t * t;
         const double x = kBlastX + std::cos(p.angle) * reach;
         const double y = kBlastY + std::sin(p.angle) * reach * 0.8 - rise;
@@ -121,12 +129,11 @@ void PaintBlastFrame(cairo_t* cr, int frame, const std::vector<Puff>& puffs) {
     // a puff shrunk to a speck would read as a stray mark: it is gone instead
     std::erase_if(balls, [](const Ball& b) { return b.r < 2.5; });
     for (const Ball& b : balls)
-        PaintBall(cr, b.x, b.y, b.r, Mix(FireColour(b.heat), 0xffffff, 0.3), FireColour(b.heat));
+        PaintBall(cr, b.x, b.y, b.r, Lit(b.heat, 0.15), FireColour(b.heat));
     // light caught on the upper side of each puff
     for (const Ball& b : balls)
         if (b.r > 4)
-            PaintBall(cr, b.x - b.r * 0.28, b.y - b.r * 0.32, b.r * 0.42, Mix(FireColour(b.heat), 0xffffff, 0.55),
-                      Mix(FireColour(b.heat), 0xffffff, 0.25));
+            PaintBall(cr, b.x - b.r * 0.28, b.y - b.r * 0.32, b.r * 0.42, Lit(b.heat, 0.4), Lit(b.heat, 0.2));
 
     // the flash: a white star that opens at once and sinks into the fireball
     const double flash = 1 - SmoothStep(0.0, 0.3, t);
