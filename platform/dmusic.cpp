@@ -368,7 +368,7 @@ void IDirectMusicPerformance::Release() {
 }
 
 void IDirectMusicPerformance::RenderMusic(float* mix, int frames, int /*sampleRate*/) {
-    if (!audible_ || !synth_) {
+    if (!audible_ || !synth_ || !synth_->Ready()) {
         return;
     }
     float* scratch = scratch_.data();

@@ -26,6 +26,10 @@ class Synth {
     // Writes (not adds) `frames` frames of interleaved stereo, full scale +-1.0.
     virtual void Render(float* stereo, int frames) = 0;
     virtual int SampleRate() const = 0;
+    // False while the instruments are still being loaded: the performance
+    // holds its song at the start until then, so no note is lost. Safe to ask
+    // from any thread.
+    virtual bool Ready() const { return true; }
 };
 
 // Makes the synthesiser the music performance plays through, for an output

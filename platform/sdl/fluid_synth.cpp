@@ -1,10 +1,13 @@
 #include "platform/sdl/fluid_synth.h"
 
+#include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "platform/debug_output.h"
@@ -67,6 +70,90 @@ class FluidSynth final : public Synth {
     int rate_;
 };
 
+// FluidSynth reads a soundfont's samples with an OpenMP team, by default one
+// thread per core, whose threads then spin on for a while after the load.
+// Loading with the calling thread alone takes no longer here and leaves no
+// team behind. The runtime comes with FluidSynth, so it is looked up rather
+// than linked.
+void LoadOnThisThreadAlone() {
+    using SetThreadCount = void (*)(int);
+    if (auto set = reinterpret_cast<SetThreadCount>(dlsym(RTLD_DEFAULT, "omp_set_num_threads"))) {
+        set(1);
+    }
+}
+
+// Loading a soundfont takes tens of milliseconds: it is done on a thread of
+// its own, so the first frame does not wait for it. Until it is loaded the
+// synthesiser is silent and not ready, and the performance holds its song.
+class LoadingFluidSynth final : public Synth {
+  public:
+    LoadingFluidSynth(const std::string& soundFont, int rate)
+        : rate_(rate), loader_([this, soundFont] {
+              LoadOnThisThreadAlone();
+              synth_ = CreateFluidSynth(soundFont, rate_);
+              ready_.store(synth_ != nullptr, std::memory_order_release);
+          }) {}
+    ~LoadingFluidSynth() override { loader_.join(); }
+    LoadingFluidSynth(const LoadingFluidSynth&) = delete;
+    LoadingFluidSynth& operator=(const LoadingFluidSynth&) = delete;
+
+    void NoteOn(int channel, int key, int velocity) override {
+        if (Ready()) {
+            synth_->NoteOn(channel, key, velocity);
+        }
+    }
+    void NoteOff(int channel, int key) override {
+        if (Ready()) {
+            synth_->NoteOff(channel, key);
+        }
+    }
+    void ControlChange(int channel, int controller, int value) override {
+        if (Ready()) {
+            synth_->ControlChange(channel, controller, value);
+        }
+    }
+    void ProgramChange(int channel, int program) override {
+        if (Ready()) {
+            synth_->ProgramChange(channel, program);
+        }
+    }
+    void PitchBend(int channel, int value) override {
+        if (Ready()) {
+            synth_->PitchBend(channel, value);
+        }
+    }
+    void AllNotesOff() override {
+        if (Ready()) {
+            synth_->AllNotesOff();
+        }
+    }
+    void AllSoundsOff() override {
+        if (Ready()) {
+            synth_->AllSoundsOff();
+        }
+    }
+    void Reset() override {
+        if (Ready()) {
+            synth_->Reset();
+        }
+    }
+    void Render(float* stereo, int frames) override {
+        if (Ready()) {
+            synth_->Render(stereo, frames);
+        } else if (frames > 0) {
+            std::fill(stereo, stereo + 2 * frames, 0.0f);
+        }
+    }
+    int SampleRate() const override { return rate_; }
+    bool Ready() const override { return ready_.load(std::memory_order_acquire); }
+
+  private:
+    int rate_;
+    std::unique_ptr<Synth> synth_; // written once by the loader, before ready_
+    std::atomic<bool> ready_{false};
+    std::thread loader_; // last: it starts once everything it uses exists
+};
+
 } // namespace
 
 std::string FindSoundFont(const std::string& directory) {
@@ -120,7 +207,13 @@ void InstallMusicSynth(const std::string& directory) {
             OutputDebugStringA(("music: no soundfont in " + directory + "\n").c_str());
             return nullptr;
         }
-        return CreateFluidSynth(soundFont, sampleRate);
+        // Only the header is read here: a file that is no soundfont fails
+        // the performance's start at once, as a missing one does.
+        if (sampleRate <= 0 || fluid_is_soundfont(soundFont.c_str()) == 0) {
+            OutputDebugStringA(("fluidsynth: not a soundfont: " + soundFont + "\n").c_str());
+            return nullptr;
+        }
+        return std::make_unique<LoadingFluidSynth>(soundFont, sampleRate);
     });
 }
 

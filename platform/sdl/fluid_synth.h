@@ -21,8 +21,10 @@ std::string FindSoundFont(const std::string& directory = kSoundFontDirectory);
 std::unique_ptr<Synth> CreateFluidSynth(const std::string& soundFont, int sampleRate);
 
 // Makes the music performance play through FluidSynth with the soundfont found
-// in `directory`; with none there the performance cannot start. FluidSynth's
-// own messages go to the debugger channel instead of standard error.
+// in `directory`; with none there the performance cannot start. The soundfont
+// loads on a thread of its own while the game goes on; the song starts once it
+// is in. FluidSynth's own messages go to the debugger channel instead of
+// standard error.
 void InstallMusicSynth(const std::string& directory = kSoundFontDirectory);
 void UninstallMusicSynth();
 

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cwchar>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "platform/dmusic.h"
 #include "platform/fault.h"
 #include "platform/headless/headless_audio.h"
+#include "platform/synth.h"
 #include "tests/platform/midi_builder.h"
 #include "tests/sound_level.h"
 
@@ -307,6 +310,48 @@ TEST_F(Music, VolumeScalesWhatIsHeard) {
     const double louder = loudness(500);
     ASSERT_GT(plain, 100.0);
     EXPECT_NEAR(louder / plain, std::pow(10.0, 0.25), 0.02);
+}
+
+// A synthesiser whose instruments are still on their way in until the test
+// says otherwise; it notes every key it is asked to play.
+class LoadingSynth final : public Synth {
+  public:
+    LoadingSynth(int rate, const std::atomic<bool>* ready, std::vector<int>* keys)
+        : rate_(rate), ready_(ready), keys_(keys) {}
+    void NoteOn(int, int key, int velocity) override {
+        if (velocity > 0) {
+            keys_->push_back(key);
+        }
+    }
+    void NoteOff(int, int) override {}
+    void ControlChange(int, int, int) override {}
+    void ProgramChange(int, int) override {}
+    void PitchBend(int, int) override {}
+    void AllNotesOff() override {}
+    void AllSoundsOff() override {}
+    void Reset() override {}
+    void Render(float* stereo, int frames) override { std::fill(stereo, stereo + 2 * frames, 0.0f); }
+    int SampleRate() const override { return rate_; }
+    bool Ready() const override { return ready_->load(); }
+
+  private:
+    int rate_;
+    const std::atomic<bool>* ready_;
+    std::vector<int>* keys_;
+};
+
+TEST_F(Music, ASongWaitsAtItsStartForTheInstrumentsToLoad) {
+    std::atomic<bool> ready{false};
+    std::vector<int> keys;
+    SetSynthFactory([&](int rate) { return std::make_unique<LoadingSynth>(rate, &ready, &keys); });
+    MakePlayer();
+    ASSERT_EQ(performance_->PlaySegment(segment_, DMUS_SEGF_BEAT, 0, nullptr), S_OK);
+    Advance(1500); // three notes' time
+    EXPECT_TRUE(keys.empty());
+    EXPECT_TRUE(performance_->SongPlaying());
+    ready = true;
+    Advance(700);
+    EXPECT_EQ(keys, (std::vector<int>{60, 62})) << "the song from its first note on";
 }
 
 TEST_F(Music, PlayAndStopAreHeardAndReported) {

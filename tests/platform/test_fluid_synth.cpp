@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "platform/sdl/fluid_synth.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sequencer.h"
+#include "platform/synth.h"
 #include "tests/platform/midi_builder.h"
 #include "tests/sound_level.h"
 
@@ -56,6 +58,35 @@ TEST(FluidSynth, TheGeneralMidiSoundfontComesFirst) {
     fs::create_directories(empty);
     EXPECT_EQ(platform::sdl::FindSoundFont(empty.string()), "");
     fs::remove_all(empty);
+}
+
+int ThreadsOfThisProcess() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task")) {
+        ++n;
+    }
+    return n;
+}
+
+TEST(FluidSynth, TheSoundfontLoadsBesideTheGameOnOneThread) {
+    platform::sdl::InstallMusicSynth();
+    const int before = ThreadsOfThisProcess();
+    auto synth = platform::CreateMusicSynth(44100);
+    ASSERT_NE(synth, nullptr) << "made at once, loading on";
+    int most = before;
+    for (int i = 0; i < 20000 && !synth->Ready(); ++i) {
+        most = std::max(most, ThreadsOfThisProcess());
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ASSERT_TRUE(synth->Ready());
+    EXPECT_LE(most, before + 1) << "the loader alone, no team of threads beside it";
+    std::vector<float> audio(2 * 22050);
+    synth->ProgramChange(0, 0);
+    synth->NoteOn(0, 60, 110);
+    synth->Render(audio.data(), 22050);
+    EXPECT_GT(test_support::RmsOfSamples(audio, 0, audio.size()), 0.001) << "it plays";
+    synth.reset();
+    platform::sdl::UninstallMusicSynth();
 }
 
 TEST(FluidSynth, RendersASongAndFallsSilentAtOnceWhenStopped) {
