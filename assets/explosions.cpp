@@ -97,11 +97,11 @@ std::vector<Puff> MakePuffs() {
     for (int i = 0; i < 22; ++i) {
         // mostly upward and sideways: the ground or the street holds the rest back
         const double angle = -M_PI / 2 + (i % 2 ? 1 : -1) * rng.Range(0, 1.9);
-        puffs.push_back({angle, rng.Range(8, 28), rng.Range(10, 15.5), rng.Range(0.5, 1.0), rng.Range(-0.1, 0.1),
+        puffs.push_back({angle, rng.Range(9, 32), rng.Range(11.5, 17.5), rng.Range(0.5, 1.0), rng.Range(-0.1, 0.1),
                          rng.Range(0, 0.06)});
     }
     // the heart of the blast, largest and hottest
-    puffs.push_back({-M_PI / 2, 2, 19, 0.7, 0.08, 0.05});
+    puffs.push_back({-M_PI / 2, 2, 21.5, 0.7, 0.08, 0.05});
     return puffs;
 }
 
