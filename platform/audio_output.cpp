@@ -65,6 +65,7 @@ bool AcquireAudioOutput() {
         }
         int rate = 0;
         int frames = 0;
+        OutputMixer().ResetLimiter();
         if (!output.device->Open(&rate, &frames)) {
             return false;
         }

@@ -50,9 +50,10 @@ void Mixer::Render(std::int16_t* out, int frames, int sampleRate) {
                 voice->playing = false;
             }
         }
+        limiter_.Process(mix, n, sampleRate);
+        // The limiter keeps every sample below its ceiling, well inside 16 bits.
         for (int i = 0; i < 2 * n; ++i) {
-            const float s = std::clamp(mix[i] * 32768.0f, -32768.0f, 32767.0f);
-            out[i] = static_cast<std::int16_t>(std::lrint(s));
+            out[i] = static_cast<std::int16_t>(std::lrint(mix[i] * 32768.0f));
         }
         out += 2 * n;
         frames -= n;

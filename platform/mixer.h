@@ -1,12 +1,13 @@
 #pragma once
-// The mixer: every playing voice and the music source summed in float and
-// clipped to 16 bits. The shared audio output owns the one mixer that the
-// device plays; a benchmark may run one of its own.
+// The mixer: every playing voice and the music source summed in float, led
+// through the limiter and turned into 16 bits. The shared audio output owns the
+// one mixer that the device plays; a benchmark may run one of its own.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "platform/audio_output.h"
+#include "platform/limiter.h"
 
 namespace platform {
 
@@ -26,12 +27,16 @@ class Mixer {
     void SetMusic(MusicSource* source) { music_ = source; }
     MusicSource* Music() const { return music_; }
 
-    // Writes `frames` frames of the mix; allocates nothing.
+    // Writes `frames` frames of the mix, kLimiterDelayFrames behind what the
+    // voices and the music are at; allocates nothing.
     void Render(std::int16_t* out, int frames, int sampleRate);
+    // Empties the limiter's delay line, for an output that opens afresh.
+    void ResetLimiter() { limiter_.Reset(); }
 
   private:
     std::vector<MixerVoice*> voices_;
     MusicSource* music_ = nullptr;
+    Limiter limiter_;
 };
 
 // The shared output's mixer. Its voices and music change only under the output lock.

@@ -11,6 +11,7 @@
 #include "platform/fault.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/mixer.h"
+#include "platform/pcm_format.h"
 #include "platform/window.h"
 
 namespace {
@@ -74,10 +75,12 @@ class MixerTest : public ::testing::Test {
         std::memcpy(out.data(), v.data(), out.size());
         return out;
     }
-    // Frames [from, from + n) of what was rendered, as (L, R) pairs.
+    // Frames [from, from + n) of what was rendered, as (L, R) pairs, counted
+    // from when the mix reaches the output: the limiter's look-ahead later.
     std::vector<std::int16_t> Rendered(std::size_t from, std::size_t n) {
         headless::RenderAudioUntilNow();
         const auto& all = headless::RenderedAudio();
+        from += kLimiterDelayFrames;
         EXPECT_GE(all.size(), 2 * (from + n));
         return std::vector<std::int16_t>(all.begin() + static_cast<std::ptrdiff_t>(2 * from),
                                          all.begin() + static_cast<std::ptrdiff_t>(2 * (from + n)));
@@ -105,7 +108,7 @@ TEST_F(MixerTest, PlayStartsAtTheFirstSampleAtItsClockTime) {
     b->SetCurrentPosition(0);
     b->Play(0, 0, 0);
     EXPECT_TRUE(b->Playing());
-    Advance(100);
+    Advance(102);
     const auto out = Rendered(0, 8820);
     for (std::size_t i = 0; i < 4410; ++i) {
         ASSERT_EQ(out[2 * i], 0) << i;
@@ -128,7 +131,7 @@ TEST_F(MixerTest, ReplayingASoundingBufferRestartsItWithoutASecondCopy) {
     Advance(500);
     b->SetCurrentPosition(0);
     b->Play(0, 0, 0);
-    Advance(1200);
+    Advance(1202);
     const auto out = Rendered(0, 44100 * 17 / 10);
     for (std::size_t i = 0; i < 22050 + 44100; ++i) {
         ASSERT_EQ(out[2 * i], 1000) << i;
@@ -143,7 +146,7 @@ TEST_F(MixerTest, StopCutsASoundingBufferAndReportsOnlyThen) {
     b->Play(0, 0, 0);
     Advance(10);
     b->Stop();
-    Advance(10);
+    Advance(12);
     const auto out = Rendered(0, 882);
     EXPECT_EQ(out[2 * 440], 500);
     EXPECT_EQ(out[2 * 441], 0);
@@ -153,53 +156,182 @@ TEST_F(MixerTest, StopCutsASoundingBufferAndReportsOnlyThen) {
     EXPECT_EQ(events[1].index, 1);
 }
 
-TEST_F(MixerTest, EightBuffersMixAndClipNeverWrap) {
+// A steady level on both channels.
+class ConstantMusic final : public MusicSource {
+  public:
+    explicit ConstantMusic(float level = 0.25f) : level(level) {}
+    void RenderMusic(float* mix, int frames, int sampleRate) override {
+        rate = sampleRate;
+        for (int i = 0; i < 2 * frames; ++i) {
+            mix[i] += level;
+        }
+    }
+    float level;
+    int rate = 0;
+};
+
+// A sine on both channels.
+class ToneMusic final : public MusicSource {
+  public:
+    ToneMusic(double amplitude, double hertz) : amplitude_(amplitude), step_(2 * M_PI * hertz / 44100.0) {}
+    void RenderMusic(float* mix, int frames, int) override {
+        for (int i = 0; i < frames; ++i, phase_ += step_) {
+            const auto v = static_cast<float>(amplitude_ * std::sin(phase_));
+            mix[2 * i] += v;
+            mix[2 * i + 1] += v;
+        }
+    }
+
+  private:
+    double amplitude_;
+    double step_;
+    double phase_ = 0.0;
+};
+
+std::vector<std::int16_t> Sine(double amplitude, double hertz, int frames) {
+    std::vector<std::int16_t> v(static_cast<std::size_t>(frames));
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        v[i] = static_cast<std::int16_t>(
+            std::lrint(32767.0 * amplitude * std::sin(2 * M_PI * hertz * static_cast<double>(i) / 44100.0)));
+    }
+    return v;
+}
+
+// An explosion-like burst: decaying noise that peaks where the files do.
+std::vector<std::int16_t> Burst(double peak, int frames) {
+    std::vector<std::int16_t> v(static_cast<std::size_t>(frames));
+    std::uint32_t noise = 12345;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const double white = static_cast<double>(noise >> 8) / 8388608.0 - 1.0;
+        v[i] = static_cast<std::int16_t>(32767.0 * peak * white * std::exp(-3.0 * static_cast<double>(i) / 44100.0));
+    }
+    return v;
+}
+
+TEST_F(MixerTest, BuffersAddUp) {
     for (int i = 0; i < 8; ++i) {
-        Buffer(Pcm(1, 44100, 16),
-               Mono16(std::vector<std::int16_t>(100, static_cast<std::int16_t>(i < 4 ? 100 : 10000))));
+        Buffer(Pcm(1, 44100, 16), Mono16(std::vector<std::int16_t>(100, static_cast<std::int16_t>(100 + i))));
     }
     for (DirectSoundBuffer* b : buffers) {
         b->Play(0, 0, 0);
     }
-    Advance(1);
-    auto out = Rendered(0, 44);
-    EXPECT_EQ(out[0], 32767);
-    for (int i = 4; i < 8; ++i) {
-        buffers[static_cast<std::size_t>(i)]->Stop();
-    }
-    for (int i = 0; i < 4; ++i) {
-        buffers[static_cast<std::size_t>(i)]->SetCurrentPosition(0);
-    }
-    Advance(1);
-    out = Rendered(44, 44);
-    EXPECT_EQ(out[0], 400);
+    Advance(3);
+    EXPECT_EQ(Rendered(0, 1)[0], 8 * 100 + 28);
 }
 
-TEST_F(MixerTest, NegativeOverloadClipsToTheLowestSample) {
-    Buffer(Pcm(1, 44100, 16), Mono16(std::vector<std::int16_t>(100, -30000)));
-    Buffer(Pcm(1, 44100, 16), Mono16(std::vector<std::int16_t>(100, -30000)));
-    buffers[0]->Play(0, 0, 0);
-    buffers[1]->Play(0, 0, 0);
-    Advance(1);
-    EXPECT_EQ(Rendered(0, 1)[0], -32768);
+// Eight effects at full scale and the music at full scale: the limiter holds
+// every sample below full scale, and the waveform stays as smooth as the sum
+// it came from, where cutting at full scale would leave flat tops and corners.
+TEST_F(MixerTest, EightFullScaleVoicesAndMusicStayBelowFullScaleWithoutCorners) {
+    const double hertz[8] = {110, 165, 220, 330, 440, 550, 660, 880};
+    for (double f : hertz) {
+        Buffer(Pcm(1, 44100, 16), Mono16(Sine(1.0, f, 44100)));
+    }
+    ToneMusic music(1.0, 300);
+    SetMusicSource(&music);
+    for (DirectSoundBuffer* b : buffers) {
+        b->Play(0, 0, 0);
+    }
+    Advance(1010);
+    const auto out = Rendered(0, 44100);
+    SetMusicSource(nullptr);
+    int peak = 0;
+    int flat = 0;
+    int bend = 0;
+    for (std::size_t i = 2; i < 44100; ++i) {
+        const int s = out[2 * i];
+        peak = std::max(peak, std::abs(s));
+        flat += std::abs(s) > 16384 && s == out[2 * i - 2] && s == out[2 * i - 4] ? 1 : 0;
+        bend = std::max(bend, std::abs(s - 2 * out[2 * i - 2] + out[2 * i - 4]));
+    }
+    std::printf("peak %d (%.2f dBFS), largest second difference %d\n", peak, 20 * std::log10(peak / 32768.0),
+                bend);
+    EXPECT_LT(peak, 32767);
+    EXPECT_LE(peak, static_cast<int>(Limiter::kCeiling * 32768.0f) + 1);
+    EXPECT_GT(peak, 20000) << "limited, not silenced";
+    EXPECT_EQ(flat, 0) << "flat tops";
+    // The unlimited sum bends by at most 0.04 of full scale from one sample to
+    // the next; a cut at full scale bends by several times that.
+    EXPECT_LT(bend, 1300);
 }
 
-class ConstantMusic final : public MusicSource {
-  public:
-    void RenderMusic(float* mix, int frames, int sampleRate) override {
-        rate = sampleRate;
-        for (int i = 0; i < 2 * frames; ++i) {
-            mix[i] += 0.25f;
+// A big step: the gain is already down when it reaches the output, and it got
+// there in small steps rather than one jump.
+TEST_F(MixerTest, TheGainSlidesDownBeforeAPeakArrives) {
+    for (const float sign : {1.0f, -1.0f}) {
+        SCOPED_TRACE(sign);
+        ConstantMusic music(0.25f * sign);
+        SetMusicSource(&music);
+        Buffer(Pcm(1, 44100, 16), Mono16(std::vector<std::int16_t>(2000, static_cast<std::int16_t>(24576 * sign))));
+        Advance(50);
+        headless::RenderAudioUntilNow();
+        const std::size_t startAt = headless::RenderedFrames();
+        buffers.back()->Play(0, 0, 0);
+        Advance(30);
+        const auto out = Rendered(startAt - 200, 400);
+        SetMusicSource(nullptr);
+        EXPECT_EQ(out[0], static_cast<int>(8192 * sign)) << "the music alone passes untouched";
+        int largestStep = 0;
+        for (std::size_t i = 1; i < 200; ++i) {
+            largestStep = std::max(largestStep, std::abs(out[2 * i] - out[2 * (i - 1)]));
         }
+        EXPECT_LE(largestStep, 8192 / (kLimiterDelayFrames + 1) + 2);
+        EXPECT_LT(std::abs(out[2 * 199]), 8192 * 0.9) << "down before the peak";
+        for (std::size_t i = 200; i < 400; ++i) {
+            ASSERT_LE(std::abs(out[2 * i]), static_cast<int>(Limiter::kCeiling * 32768.0f) + 1) << i;
+            ASSERT_GT(std::abs(out[2 * i]), 25000) << i;
+        }
+        Advance(1500);
     }
-    int rate = 0;
-};
+}
+
+// Effects at the level of the game's files, alone, over the music, and after a
+// burst the limiter had to hold down: each reaches the output sample for sample.
+TEST_F(MixerTest, OneVoiceAtItsFileLevelPassesBitForBit) {
+    const auto burst = Burst(0.32, 22050);
+    Buffer(Pcm(1, 44100, 16), Mono16(burst));
+    for (int i = 0; i < 8; ++i) {
+        Buffer(Pcm(1, 44100, 16), Mono16(Sine(1.0, 200 + 50 * i, 4410)));
+    }
+    ConstantMusic music(0.25f);
+    struct Case {
+        const char* name;
+        MusicSource* music;
+        int musicLevel;
+        bool loudBurstFirst;
+    };
+    for (const Case c : {Case{"alone", nullptr, 0, false}, Case{"over the music", &music, 8192, false},
+                         Case{"after eight loud voices", nullptr, 0, true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.loudBurstFirst) {
+            for (std::size_t i = 1; i < buffers.size(); ++i) {
+                buffers[i]->Play(0, 0, 0);
+            }
+            Advance(1500);
+        }
+        SetMusicSource(c.music);
+        headless::RenderAudioUntilNow();
+        headless::ClearRenderedAudio();
+        buffers[0]->Play(0, 0, 0);
+        Advance(520);
+        const auto out = Rendered(0, burst.size());
+        SetMusicSource(nullptr);
+        int differing = 0;
+        for (std::size_t i = 0; i < burst.size(); ++i) {
+            const int expected = burst[i] + c.musicLevel;
+            differing += out[2 * i] != expected || out[2 * i + 1] != expected ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0);
+        Advance(100);
+    }
+}
 
 TEST_F(MixerTest, MusicIsMixedUnderTheEffects) {
     ConstantMusic music;
     SetMusicSource(&music);
     Buffer(Pcm(1, 44100, 16), Mono16(std::vector<std::int16_t>(10, 100)))->Play(0, 0, 0);
-    Advance(1);
+    Advance(2);
     const auto out = Rendered(0, 20);
     SetMusicSource(nullptr);
     EXPECT_EQ(music.rate, 44100);
@@ -207,7 +339,7 @@ TEST_F(MixerTest, MusicIsMixedUnderTheEffects) {
     EXPECT_EQ(out[2 * 19], 8192);
 }
 
-// Each layout a WAV file can carry plays its samples at the output's rate.
+// Each layout a WAV file can carry turns into the output format, extremes included.
 struct FormatCase {
     const char* name;
     std::uint16_t channels;
@@ -216,7 +348,7 @@ struct FormatCase {
     std::vector<std::int16_t> left, right; // the first output frames
 };
 
-TEST_F(MixerTest, EveryPcmLayoutPlaysRight) {
+TEST_F(MixerTest, EveryPcmLayoutConvertsRight) {
     const std::vector<FormatCase> cases = {
         {"8-bit mono",
          1,
@@ -235,17 +367,14 @@ TEST_F(MixerTest, EveryPcmLayoutPlaysRight) {
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.name);
-        DirectSoundBuffer* b = Buffer(Pcm(c.channels, 44100, c.bits), c.bytes);
-        headless::RenderAudioUntilNow();
-        headless::ClearRenderedAudio();
-        b->Play(0, 0, 0);
-        Advance(1);
-        const auto out = Rendered(0, c.left.size() + 1);
+        const PcmFormat format{c.channels, 44100, c.bits, c.channels * c.bits / 8};
+        std::vector<std::int16_t> out;
+        ConvertPcmToOutput(format, c.bytes.data(), c.bytes.size(), 44100, &out);
+        ASSERT_EQ(out.size(), 2 * c.left.size());
         for (std::size_t i = 0; i < c.left.size(); ++i) {
             EXPECT_EQ(out[2 * i], c.left[i]) << i;
             EXPECT_EQ(out[2 * i + 1], c.right[i]) << i;
         }
-        EXPECT_EQ(out[2 * c.left.size()], 0);
     }
 }
 
@@ -257,7 +386,7 @@ TEST_F(MixerTest, OtherRatesKeepTheirDurationAndPitch) {
             static_cast<std::int16_t>(10000 * std::sin(2 * M_PI * 1000.0 * static_cast<double>(i) / 22050.0));
     }
     Buffer(Pcm(1, 22050, 16), Mono16(tone))->Play(0, 0, 0);
-    Advance(200);
+    Advance(202);
     const auto out = Rendered(0, 8820);
     int last = 0;
     int crossings = 0;
