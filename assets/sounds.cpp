@@ -10,6 +10,14 @@ namespace {
 
 constexpr double kRate = kSampleRate;
 
+// Peaks in dB of full scale. Around -10 dBFS leaves the mixer room for several
+// effects and the music at once; the explosion leads, the whistle sits under
+// it, the menu sounds are quieter still.
+constexpr double kExplosionPeakDb = -9.0;
+constexpr double kWhistlePeakDb = -12.0;
+constexpr double kJinglePeakDb = -11.0;
+constexpr double kClickPeakDb = -12.0; // its fades take off another dB
+
 std::size_t Samples(double seconds) {
     return static_cast<std::size_t>(std::lround(seconds * kRate));
 }
@@ -90,12 +98,17 @@ std::vector<double> SynthesiseExplosion() {
         crackle *= 0.93;
         s[i] = std::tanh(1.4 * (burst + low + thump + crackle * 0.5));
     }
-    return Finish(std::move(s), -1.0, 0.002, 0.08);
+    return Finish(std::move(s), kExplosionPeakDb, 0.002, 0.08);
 }
 
-// A falling bomb's whistle: a pure tone gliding down, with a little air around it.
+// A falling bomb's whistle: a pure tone gliding down, with a little air around
+// it, growing louder as the bomb comes closer. It lasts as long as the longest
+// fall (from the top of the screen to the ground at the slowest fall a frame
+// time gives, a quarter pixel per millisecond, after the plane has reached its
+// drop point), so every bomb whistles until its explosion cuts in.
 std::vector<double> SynthesiseBombWhistle() {
-    const double length = 1.5;
+    const double length = 2.4;
+    const double loudest = 1.9; // the fall from the top at sixty frames a second
     std::vector<double> s(Samples(length));
     Rng rng(99);
     BandPass air;
@@ -105,12 +118,12 @@ std::vector<double> SynthesiseBombWhistle() {
         const double u = t / length;
         const double pitch = 2100 * std::pow(0.42, u) * (1 + 0.006 * std::sin(2 * M_PI * 5.5 * t));
         phase += 2 * M_PI * pitch / kRate;
-        const double loud = 0.35 + 0.65 * u; // the bomb comes closer
+        const double loud = 0.35 + 0.65 * std::min(1.0, t / loudest);
         const double tone = std::sin(phase) + 0.08 * std::sin(2 * phase);
         const double breath = air.Step(rng.Range(-1, 1), pitch, 8) * 0.5;
         s[i] = loud * (0.8 * tone + breath);
     }
-    return Finish(std::move(s), -4.0, 0.05, 0.06);
+    return Finish(std::move(s), kWhistlePeakDb, 0.05, 0.05);
 }
 
 // A short wooden tick for moving the menu cursor.
@@ -125,7 +138,7 @@ std::vector<double> SynthesiseButtonClick() {
         const double tap = knock.Step(rng.Range(-1, 1), 3200, 3) * std::exp(-t * 300);
         s[i] = 0.7 * tone + 0.6 * tap;
     }
-    return Finish(std::move(s), -6.0, 0.0008, 0.01);
+    return Finish(std::move(s), kClickPeakDb, 0.0008, 0.01);
 }
 
 // Four rising notes of a bright chime: the choice is made.
@@ -150,5 +163,5 @@ std::vector<double> SynthesiseStartJingle() {
             s[i] += 0.3 * env * wave;
         }
     }
-    return Finish(std::move(s), -3.0, 0.002, 0.12);
+    return Finish(std::move(s), kJinglePeakDb, 0.002, 0.12);
 }

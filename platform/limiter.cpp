@@ -61,26 +61,27 @@ void Limiter::Process(float* stereo, int frames, int sampleRate) {
         }
         envelope_ = std::min(envelope_, wanted);
 
-        while (minCount_ > 0 && minima_[(minFront_ + minCount_ - 1) % kRing].gain >= envelope_) {
+        auto slot = [this](int k) { return minFront_ + k < kRing ? minFront_ + k : minFront_ + k - kRing; };
+        while (minCount_ > 0 && minima_[slot(minCount_ - 1)].gain >= envelope_) {
             --minCount_;
         }
-        minima_[(minFront_ + minCount_) % kRing] = {envelope_, frame_};
+        minima_[slot(minCount_)] = {envelope_, frame_};
         ++minCount_;
         while (minima_[minFront_].at + kWindow <= frame_) {
-            minFront_ = (minFront_ + 1) % kRing;
+            minFront_ = minFront_ + 1 < kRing ? minFront_ + 1 : 0;
             --minCount_;
         }
         const std::int32_t smallest = minima_[minFront_].gain;
         recentSum_ += smallest - recent_[recentAt_];
         recent_[recentAt_] = smallest;
-        recentAt_ = (recentAt_ + 1) % kWindow;
+        recentAt_ = recentAt_ + 1 < kWindow ? recentAt_ + 1 : 0;
 
         float* delayed = delay_.data() + 2 * delayAt_;
         const float left = delayed[0];
         const float right = delayed[1];
         delayed[0] = frame[0];
         delayed[1] = frame[1];
-        delayAt_ = (delayAt_ + 1) % kLimiterDelayFrames;
+        delayAt_ = delayAt_ + 1 < kLimiterDelayFrames ? delayAt_ + 1 : 0;
         if (recentSum_ == std::int64_t{kWindow} * kUnity) {
             frame[0] = left;
             frame[1] = right;

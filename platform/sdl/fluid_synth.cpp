@@ -16,6 +16,13 @@ namespace platform::sdl {
 
 namespace {
 
+constexpr double kRoomSize = 0.5;
+constexpr double kRoomDamping = 0.35;
+constexpr double kRoomWidth = 0.8;
+constexpr double kRoomLevel = 0.6;
+// FluidSynth's own default is 0.2.
+constexpr double kSynthGain = 0.2;
+
 void ForwardLog(int /*level*/, const char* message, void* /*data*/) {
     // A fixed buffer: FluidSynth may log from the audio thread.
     char line[512];
@@ -52,10 +59,21 @@ class FluidSynth final : public Synth {
     void ProgramChange(int channel, int program) override {
         fluid_synth_program_change(synth_.get(), channel, program);
     }
+    // A cut leaves the reverb's lines ringing and nothing here empties them
+    // completely, so the room is switched off until the next song starts.
+    void AllSoundsOff() override {
+        fluid_synth_all_sounds_off(synth_.get(), -1);
+        fluid_synth_reverb_on(synth_.get(), -1, 0);
+    }
+    // The reset alone lets sounding voices ring out (and undoes a cut made just
+    // before it), so the cut comes after it.
+    void Reset() override {
+        fluid_synth_system_reset(synth_.get());
+        fluid_synth_all_sounds_off(synth_.get(), -1);
+        fluid_synth_reverb_on(synth_.get(), -1, 1);
+    }
     void PitchBend(int channel, int value) override { fluid_synth_pitch_bend(synth_.get(), channel, value); }
     void AllNotesOff() override { fluid_synth_all_notes_off(synth_.get(), -1); }
-    void AllSoundsOff() override { fluid_synth_all_sounds_off(synth_.get(), -1); }
-    void Reset() override { fluid_synth_system_reset(synth_.get()); }
     void Render(float* stereo, int frames) override {
         if (frames > 0) {
             fluid_synth_write_float(synth_.get(), frames, stereo, 0, 2, stereo, 1, 2);
@@ -185,9 +203,15 @@ std::unique_ptr<Synth> CreateFluidSynth(const std::string& soundFont, int sample
         return nullptr;
     }
     fluid_settings_setnum(settings.get(), "synth.sample-rate", sampleRate);
-    // Without reverb and chorus a stop is silent at once: no tail rings on.
-    fluid_settings_setint(settings.get(), "synth.reverb.active", 0);
+    // A medium room around the band: each part sets how much of it it sends
+    // there. No chorus, the soundfont's voices are wide enough.
+    fluid_settings_setint(settings.get(), "synth.reverb.active", 1);
+    fluid_settings_setnum(settings.get(), "synth.reverb.room-size", kRoomSize);
+    fluid_settings_setnum(settings.get(), "synth.reverb.damp", kRoomDamping);
+    fluid_settings_setnum(settings.get(), "synth.reverb.width", kRoomWidth);
+    fluid_settings_setnum(settings.get(), "synth.reverb.level", kRoomLevel);
     fluid_settings_setint(settings.get(), "synth.chorus.active", 0);
+    fluid_settings_setnum(settings.get(), "synth.gain", kSynthGain);
     std::unique_ptr<fluid_synth_t, SynthDeleter> synth(new_fluid_synth(settings.get()));
     if (!synth) {
         return nullptr;

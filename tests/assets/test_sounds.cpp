@@ -16,7 +16,7 @@ struct SoundCase {
 
 const SoundCase kSounds[] = {
     {"SOUND/explode.wav", 0.5, 1.9},
-    {"SOUND/bomb.wav", 1.2, 1.8},
+    {"SOUND/bomb.wav", 2.3, 2.6},
     {"SOUND/button.wav", 0.02, 0.25},
     {"SOUND/start.wav", 0.3, 1.5},
 };
@@ -44,7 +44,7 @@ TEST_P(Sound, HasTheCanonicalHeaderAndALengthThatFitsItsUse) {
     EXPECT_LE(seconds, c.maxSeconds) << c.path;
 }
 
-TEST_P(Sound, StaysBelowFullScaleAndStartsAndEndsInSilence) {
+TEST_P(Sound, PeaksAroundMinusTenAndStartsAndEndsInSilence) {
     const SoundCase& c = GetParam();
     const auto b = ReadBytes(c.path);
     ASSERT_GT(b.size(), 48u);
@@ -58,8 +58,9 @@ TEST_P(Sound, StaysBelowFullScaleAndStartsAndEndsInSilence) {
     }
     const double peakDb = 20 * std::log10(peak), rmsDb = 10 * std::log10(energy / n);
     std::printf("%-18s %.3f s  peak %6.2f dBFS  RMS %6.2f dBFS\n", c.path, n / 44100.0, peakDb, rmsDb);
-    EXPECT_LT(peakDb, -0.5) << c.path;
-    EXPECT_GT(peakDb, -12.0) << c.path << " is too quiet";
+    // Around -10 dBFS: room in the mix for several at once and the music.
+    EXPECT_LT(peakDb, -8.0) << c.path << " is too loud";
+    EXPECT_GT(peakDb, -14.0) << c.path << " is too quiet";
     // no click: both ends rise from and fall to nothing over a few samples at least
     EXPECT_LT(std::fabs(s.front()), 0.002);
     EXPECT_LT(std::fabs(s.back()), 0.002);

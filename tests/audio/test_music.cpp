@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/fault.h"
 #include "platform/headless/headless_audio.h"
+#include "platform/limiter.h"
 #include "platform/synth.h"
 #include "platform/text.h"
 #include "shell/log.h"
@@ -172,8 +173,9 @@ TEST_F(GameMusic, SwitchingSongsRestartsFromTheBeginning) {
     const std::size_t second = platform::headless::RenderedFrames();
     EXPECT_TRUE(PlaySong(2));
     Advance(500);
-    const auto a = Frames(Audio(), first, 20000);
-    const auto b = Frames(Audio(), second, 20000);
+    // Each start reaches the output the limiter's look-ahead later.
+    const auto a = Frames(Audio(), first + platform::kLimiterDelayFrames, 20000);
+    const auto b = Frames(Audio(), second + platform::kLimiterDelayFrames, 20000);
     EXPECT_GT(test_support::RmsOfFrames(a, 0, 20000), 100.0);
     EXPECT_TRUE(a == b) << "the same song from its first sample both times";
     const std::string line = std::string("проигрываем мелодию номер "_cp1251) + "2\r\n";

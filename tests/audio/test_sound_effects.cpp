@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <new>
@@ -16,6 +17,7 @@
 #include "platform/fault.h"
 #include "platform/file_mapping.h"
 #include "platform/headless/headless_audio.h"
+#include "platform/limiter.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
 #include "wav_fixture.h"
@@ -112,10 +114,11 @@ class SoundEffectsTest : public ::testing::Test {
         PlaySoundEffect();
     }
     void Advance(int ms) { clock.AdvanceMilliseconds(static_cast<std::uint64_t>(ms)); }
-    // The left channel of the rendered mix at frame i.
+    // The left channel of the mix at frame i, as the output plays it: the
+    // limiter's look-ahead later.
     std::int16_t At(std::size_t frame) {
         headless::RenderAudioUntilNow();
-        return headless::RenderedAudio().at(2 * frame);
+        return headless::RenderedAudio().at(2 * (frame + kLimiterDelayFrames));
     }
     int Stops(int buffer) const {
         int n = 0;
@@ -287,6 +290,45 @@ TEST_F(SoundEffectsTest, SoundSwitchedOffStartsNothingAndLetsSoundingEffectsEnd)
     EXPECT_EQ(At(44099), kBomb);
     EXPECT_EQ(At(44100), 0);
     EXPECT_EQ(events.size(), 1u);
+}
+
+// The game's own sounds, each played alone, reach the output sample for sample:
+// at their level the limiter leaves them alone.
+TEST_F(SoundEffectsTest, EachGeneratedSoundReachesTheOutputAsItsFile) {
+    const std::filesystem::path generated = std::filesystem::path(VELMORA2_RUN_DIR) / "SOUND";
+    if (!std::filesystem::exists(generated / "explode.wav")) {
+        GTEST_SKIP() << "the generated sounds are not in " << generated;
+    }
+    struct Case {
+        int slot;
+        const char* file;
+    };
+    const Case cases[] = {{SOUND_EXPLODE, "explode.wav"},
+                          {SOUND_START, "start.wav"},
+                          {SOUND_BUTTON, "button.wav"},
+                          {SOUND_BOMB, "bomb.wav"}};
+    for (const Case& c : cases) {
+        std::filesystem::copy_file(generated / c.file, dir.Path() / "SOUND" / c.file,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    ASSERT_TRUE(InitSound(window));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::vector<std::uint8_t> bytes = ReadFile(dir.Path() / "SOUND" / c.file);
+        ASSERT_GT(bytes.size(), 44u);
+        std::vector<std::int16_t> file((bytes.size() - 44) / 2);
+        std::memcpy(file.data(), bytes.data() + 44, file.size() * 2);
+        headless::RenderAudioUntilNow();
+        headless::ClearRenderedAudio();
+        Play(c.slot);
+        Advance(static_cast<int>(file.size() / 44) + 100);
+        int differing = 0;
+        for (std::size_t i = 0; i < file.size(); ++i) {
+            differing += At(i) != file[i] || headless::RenderedAudio()[2 * (i + kLimiterDelayFrames) + 1] != file[i];
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(At(file.size()), 0);
+    }
 }
 
 TEST_F(SoundEffectsTest, WithoutStartUpEffectsDoNothing) {

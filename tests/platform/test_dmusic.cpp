@@ -16,6 +16,7 @@
 #include "platform/dmusic.h"
 #include "platform/fault.h"
 #include "platform/headless/headless_audio.h"
+#include "platform/limiter.h"
 #include "platform/synth.h"
 #include "tests/platform/midi_builder.h"
 #include "tests/sound_level.h"
@@ -370,8 +371,9 @@ TEST_F(Music, PlayAndStopAreHeardAndReported) {
     performance_->Stop(nullptr, nullptr, 0, 0);
     performance_->Stop(nullptr, nullptr, 0, 0);
     Advance(500);
-    EXPECT_EQ(test_support::RmsOfFrames(headless::RenderedAudio(), stoppedAt, stoppedAt + 22050), 0.0)
-        << "silent at once";
+    const std::size_t heardAt = stoppedAt + kLimiterDelayFrames;
+    EXPECT_EQ(test_support::RmsOfFrames(headless::RenderedAudio(), heardAt, heardAt + 22050), 0.0)
+        << "silent as soon as the stop reaches the output";
     EXPECT_FALSE(performance_->SongPlaying());
 
     ASSERT_EQ(events_.size(), 2u) << "a second stop reports nothing";

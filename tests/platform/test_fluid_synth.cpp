@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -108,8 +109,31 @@ TEST(FluidSynth, RendersASongAndFallsSilentAtOnceWhenStopped) {
     for (; frame + kBuffer <= 44100 * 3; frame += kBuffer) {
         sequencer.Render(*synth, audio.data() + 2 * frame, kBuffer);
     }
-    EXPECT_EQ(test_support::RmsOfSamples(audio, 2 * stoppedAt, 2 * frame), 0.0)
-        << "no note and no effect tail rings on";
+    // What the output hears: from the next device buffer on, every sample
+    // rounds to silence in 16 bits, the reverb's echo included.
+    float loudest = 0.0f;
+    for (int i = 2 * (stoppedAt + kBuffer); i < 2 * frame; ++i) {
+        loudest = std::max(loudest, std::fabs(audio[static_cast<std::size_t>(i)]));
+    }
+    EXPECT_LT(loudest * 32768.0f, 0.5f) << "no note and no echo rings on";
+}
+
+// A short organ note, which stops dead when let go, still rings on in the room.
+TEST(FluidSynth, NotesRingOnInTheRoom) {
+    auto synth = platform::sdl::CreateFluidSynth(platform::sdl::FindSoundFont(), 44100);
+    ASSERT_NE(synth, nullptr);
+    synth->ProgramChange(0, 16);
+    synth->ControlChange(0, 91, 90);
+    std::vector<float> audio(2 * 44100);
+    synth->NoteOn(0, 67, 110);
+    synth->Render(audio.data(), 4410);
+    synth->NoteOff(0, 67);
+    synth->Render(audio.data() + 2 * 4410, 44100 - 4410);
+    const double note = test_support::RmsOfSamples(audio, 2 * 2000, 2 * 4410);
+    const double echo = test_support::RmsOfSamples(audio, 2 * 13230, 2 * 22050); // 0.2 to 0.4 s after
+    std::printf("note %.5f, echo %.5f (%.1f dB under)\n", note, echo, 20 * std::log10(note / echo));
+    EXPECT_GT(echo, note / 300) << "no room around the note";
+    EXPECT_LT(echo, note / 3) << "the room drowns the note";
 }
 
 // The game's own songs, as the asset generator writes them into the run folder.

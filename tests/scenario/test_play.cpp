@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "tests/scenario/sim_run.h"
@@ -133,4 +137,40 @@ TEST(Play, AClearedLevelLandsAndLevelTwoBegins) {
     EXPECT_EQ(next.sprites[kLandedPlane].visible, 0);
     EXPECT_GT(next.Bricks(), 0) << "level 2 has a new city";
     EXPECT_TRUE(run.HasEvent("sound 0")) << "bricks burst with the explosion sound";
+}
+
+// The whistle starts when Space asks for a bomb and lasts at least until its
+// explosion, however far it falls: the fall from the top to the ground at
+// sixty frames a second, and at 8 ms frames, where a bomb falls slowest.
+TEST(Play, EveryBombWhistlesUntilItsExplosion) {
+    const auto whistleBytes = std::filesystem::file_size(std::filesystem::path(VELMORA2_RUN_DIR) / "SOUND/bomb.wav");
+    const double whistleMs = static_cast<double>(whistleBytes - 44) / 88.2;
+    for (const int step : {16, 8}) {
+        SCOPED_TRACE(step);
+        const auto run = RunSim("whistle" + std::to_string(step),
+                                "calendar 1700000100\nstep " + std::to_string(step) +
+                                    "\nframes 2\ntap enter\nframes 2\npress space\nwait 60000\n");
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        long whistleAt = -1;
+        long longest = 0;
+        for (const std::string& line : run.events) {
+            std::istringstream in(line);
+            long ms = 0;
+            std::string kind;
+            int slot = -1;
+            in >> ms >> kind >> slot;
+            if (kind != "sound") {
+                continue;
+            }
+            if (slot == 3) {
+                whistleAt = ms;
+            } else if ((slot == 0 || slot == 4 || slot == 6 || slot == 7) && whistleAt >= 0) {
+                longest = std::max(longest, ms - whistleAt);
+                whistleAt = -1;
+            }
+        }
+        std::printf("%d ms frames: longest fall %ld ms, whistle %.0f ms\n", step, longest, whistleMs);
+        EXPECT_GT(longest, 1700) << "no bomb fell from the top to the ground";
+        EXPECT_LE(static_cast<double>(longest), whistleMs);
+    }
 }
