@@ -20,8 +20,11 @@ constexpr double kRoomSize = 0.5;
 constexpr double kRoomDamping = 0.35;
 constexpr double kRoomWidth = 0.8;
 constexpr double kRoomLevel = 0.6;
-// FluidSynth's own default is 0.2.
-constexpr double kSynthGain = 0.2;
+// FluidSynth's own default of 0.2 leaves the songs some 13 dB under the
+// effects in play, buried; this brings them to about 5 dB under, heard under
+// the bombing, with the performance's +5 dB master volume on top as the game
+// sets it.
+constexpr double kSynthGain = 0.45;
 
 void ForwardLog(int /*level*/, const char* message, void* /*data*/) {
     // A fixed buffer: FluidSynth may log from the audio thread.
