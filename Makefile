@@ -1,18 +1,22 @@
 # make test  - install what is missing, build, generate the assets, run every test
 # make play  - install what is missing, build, generate the assets, start the game
 # make bench - build and run the benchmarks
+# make install PREFIX=/usr/local - build and install the game under PREFIX
+# make package - build the Debian package velmora2_VERSION_ARCH.deb in build/release/
 
 PACKAGES := build-essential cmake ninja-build pkg-config \
 	libsdl2-dev libx11-dev libfluidsynth-dev timgm6mb-soundfont libcairo2-dev fonts-dejavu-core fonts-dejavu-extra \
 	libpng-dev libgtest-dev libgmock-dev libbenchmark-dev \
-	xvfb xdotool x11-apps imagemagick
+	xvfb xdotool x11-apps x11-utils imagemagick openbox \
+	dpkg-dev desktop-file-utils appstream
 
 PRESET ?= release
 BUILD := build/$(PRESET)
 RUN_DIR := $(BUILD)/run
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: all deps build test play bench clean
+.PHONY: all deps build test play bench install package clean
 
 all: build
 
@@ -34,6 +38,12 @@ play: build
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; (cd $(RUN_DIR) && ../bench/$$(basename $$b)); done
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf build compile_commands.json

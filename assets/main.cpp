@@ -1,5 +1,7 @@
 // velmora2-assets OUTDIR [--preview FOLDER]
 // Writes every picture, sound and song the game loads into OUTDIR.
+// velmora2-assets --icons FOLDER
+// Writes the program's desktop icons into FOLDER/hicolor/.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -9,6 +11,7 @@
 #include <cairo.h>
 
 #include "bmp_writer.h"
+#include "icon.h"
 #include "pictures.h"
 #include "preview.h"
 #include "songs.h"
@@ -52,13 +55,27 @@ std::vector<NamedPicture> DrawAllPictures() {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: velmora2-assets OUTDIR [--preview FOLDER]\n");
+    std::fprintf(stderr, "usage: velmora2-assets OUTDIR [--preview FOLDER]\n"
+                         "       velmora2-assets --icons FOLDER\n");
     return 2;
+}
+
+int WriteIconsOnly(const char* folder) {
+    try {
+        WriteIcons(folder);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velmora2-assets: %s\n", e.what());
+        return 1;
+    }
+    cairo_debug_reset_static_data();
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--icons")
+        return WriteIconsOnly(argv[2]);
     if (argc != 2 && argc != 4)
         return Usage();
     const std::filesystem::path out = argv[1];

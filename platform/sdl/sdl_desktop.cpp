@@ -58,7 +58,7 @@ std::uint64_t VirtualKey(SDL_Keycode key) {
 
 class Desktop final : public WindowBackend, public InputBackend {
   public:
-    explicit Desktop(const DesktopOptions& options) : options_(options) {}
+    explicit Desktop(const DesktopOptions& options) : fullScreen_(!options.windowed) {}
 
     int ScreenWidth() override {
         SDL_DisplayMode mode;
@@ -73,8 +73,9 @@ class Desktop final : public WindowBackend, public InputBackend {
         if (sdlWindow_ != nullptr) {
             return false; // the game has one window
         }
+        // Resizable in both modes: Alt+Enter may turn the full screen into a window.
         const Uint32 flags =
-            SDL_WINDOW_HIDDEN | (options_.windowed ? SDL_WINDOW_RESIZABLE : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | (fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         sdlWindow_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 600, flags);
         if (sdlWindow_ == nullptr) {
             std::fprintf(stderr, "velmora2: cannot open a window: %s\n", SDL_GetError());
@@ -129,7 +130,9 @@ class Desktop final : public WindowBackend, public InputBackend {
         const Uint8* state = SDL_GetKeyboardState(&count);
         auto held = [&](SDL_Scancode s) { return s != SDL_SCANCODE_UNKNOWN && s < count && state[s] != 0; };
         for (const auto& k : kKeys) {
-            if (held(k.scancode)) {
+            // The Enter of Alt+Enter switches the screen mode; the game never sees it.
+            const bool chord = altEnterHeld_ && (k.code == DIK_RETURN || k.code == DIK_NUMPADENTER);
+            if (held(k.scancode) && !chord) {
                 keys[static_cast<std::size_t>(k.code)] = 0x80;
             }
         }
@@ -156,15 +159,16 @@ class Desktop final : public WindowBackend, public InputBackend {
     }
 
     void MouseCaptured(WindowHandle, bool captured) override {
+        mouseWanted_ = captured;
         if (sdlWindow_ == nullptr) {
             return;
         }
-        SDL_SetWindowGrab(sdlWindow_, captured ? SDL_TRUE : SDL_FALSE);
+        ApplyGrab();
         SDL_ShowCursor(captured ? SDL_DISABLE : SDL_ENABLE);
     }
 
     SDL_Window* Native() const { return sdlWindow_; }
-    bool Windowed() const { return options_.windowed; }
+    bool Windowed() const { return !fullScreen_; }
 
   private:
     // Turns one SDL event into window messages; true when it posted one.
@@ -176,10 +180,22 @@ class Desktop final : public WindowBackend, public InputBackend {
         case SDL_QUIT:
             return PostMessageA(window_, WM_CLOSE, 0, 0);
         case SDL_KEYDOWN:
+            if (IsEnter(event.key.keysym.sym) && (event.key.keysym.mod & KMOD_ALT) != 0) {
+                if (!event.key.repeat) {
+                    altEnterHeld_ = true;
+                    ToggleFullScreen();
+                }
+                return false;
+            }
             // Esc acts through the message, auto-repeat included; the game
             // reads its other keys from the keyboard state.
             return PostMessageA(window_, WM_KEYDOWN, VirtualKey(event.key.keysym.sym),
                                 event.key.repeat ? 1 : 0);
+        case SDL_KEYUP:
+            if (IsEnter(event.key.keysym.sym)) {
+                altEnterHeld_ = false;
+            }
+            return false;
         case SDL_MOUSEMOTION:
             SendMessageA(window_, WM_SETCURSOR, 0, 0);
             return false;
@@ -228,7 +244,27 @@ class Desktop final : public WindowBackend, public InputBackend {
         }
     }
 
-    DesktopOptions options_;
+    static bool IsEnter(SDL_Keycode key) { return key == SDLK_RETURN || key == SDLK_KP_ENTER; }
+
+    void ToggleFullScreen() {
+        if (sdlWindow_ == nullptr) {
+            return;
+        }
+        const bool to = !fullScreen_;
+        if (SDL_SetWindowFullscreen(sdlWindow_, to ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+            return;
+        }
+        fullScreen_ = to;
+        ApplyGrab();
+    }
+
+    // The game captures the mouse; on a shared desktop, in a window, the
+    // pointer stays free to leave it.
+    void ApplyGrab() { SDL_SetWindowGrab(sdlWindow_, mouseWanted_ && fullScreen_ ? SDL_TRUE : SDL_FALSE); }
+
+    bool fullScreen_;
+    bool mouseWanted_ = false;
+    bool altEnterHeld_ = false;
     SDL_Window* sdlWindow_ = nullptr;
     WindowHandle window_ = nullptr;
     bool minimised_ = false;

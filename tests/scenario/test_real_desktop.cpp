@@ -2,9 +2,6 @@
 // driver, driven with xdotool, watched through screenshots of the X display.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,58 +17,16 @@
 
 #include "platform/bmp_decoder.h"
 #include "tests/scenario/sim_run.h"
+#include "tests/scenario/x_desktop.h"
 #include "tests/sound_level.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using scenario::Match;
+using scenario::Spawn;
+using scenario::WaitExit;
 
 namespace {
-
-pid_t Spawn(const std::vector<std::string>& args, const std::string& cwd, const std::vector<std::string>& env,
-            const std::string& output) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
-            _exit(127);
-        }
-        for (const auto& e : env) {
-            putenv(const_cast<char*>(e.c_str()));
-        }
-        // In a sanitizer build: the desktop's own libraries (D-Bus, X) keep
-        // allocations to the end; the game's leaks are checked by the sim runs.
-        static char noLeakCheck[] = "ASAN_OPTIONS=detect_leaks=0";
-        putenv(noLeakCheck);
-        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out >= 0) {
-            dup2(out, 1);
-            dup2(out, 2);
-        }
-        std::vector<char*> argv;
-        for (const auto& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-// Waits for the process to end; -1 if it is still running after `timeout`.
-int WaitExit(pid_t pid, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return -1;
-}
-
-double Match(const scenario::Picture& shot, const platform::DecodedBitmap& bitmap, int top, int bottom,
-             int left = 0, int right = 800);
 
 class RealDesktop : public ::testing::Test {
   protected:
@@ -84,41 +39,13 @@ class RealDesktop : public ::testing::Test {
         for (const char* d : {"DATA", "SOUND", "MUSIC"}) {
             fs::create_directory_symlink(fs::path(VELMORA2_RUN_DIR) / d, folder / d);
         }
-        // Xvfb picks a free display and writes its number to the pipe.
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        xvfb = fork();
-        if (xvfb == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buffer[32] = {};
-        const auto n = read(fds[0], buffer, sizeof buffer - 1);
-        close(fds[0]);
-        ASSERT_GT(n, 0) << "Xvfb did not start";
-        display = ":" + std::string(buffer, buffer + std::strcspn(buffer, "\n"));
+        ASSERT_TRUE(desktop.Start()) << "Xvfb did not start";
+        display = desktop.Display();
     }
 
-    void TearDown() override {
-        if (game > 0 && WaitExit(game, 0ms) == -1) {
-            kill(game, SIGKILL);
-            WaitExit(game, 2000ms);
-        }
-        if (xvfb > 0) {
-            kill(xvfb, SIGTERM);
-            WaitExit(xvfb, 3000ms);
-        }
-    }
+    void TearDown() override { scenario::Stop(game); }
 
-    int X(const std::string& command) {
-        return std::system(("DISPLAY=" + display + " " + command + " >/dev/null 2>&1").c_str());
-    }
+    int X(const std::string& command) { return desktop.X(command); }
     // Holds a key long enough for a frame to see it.
     void Key(const std::string& key) {
         X("xdotool keydown " + key);
@@ -127,18 +54,11 @@ class RealDesktop : public ::testing::Test {
         std::this_thread::sleep_for(350ms);
     }
     scenario::Picture Screenshot(const std::string& name) {
-        const std::string path = (folder / (name + ".png")).string();
-        EXPECT_EQ(X("import -window root " + path), 0);
-        scenario::SimRun files;
-        files.folder = folder.string();
-        return files.Screenshot(name);
+        return desktop.Screenshot((folder / (name + ".png")).string());
     }
     bool WaitForWindow() {
-        for (int i = 0; i < 300; ++i) {
-            if (X("xdotool search --onlyvisible --name 'Velmora 2'") == 0) {
-                return true;
-            }
-            std::this_thread::sleep_for(100ms);
+        if (!desktop.WaitForWindow("Velmora 2", 30000ms).empty()) {
+            return true;
         }
         // What the X server holds, for the failure report.
         std::system(("xwininfo -display " + display + " -root -tree > '" + (folder / "windows.txt").string() +
@@ -157,33 +77,11 @@ class RealDesktop : public ::testing::Test {
         return ec ? 0 : size;
     }
 
+    scenario::XDesktop desktop;
     fs::path folder;
     std::string display;
-    pid_t xvfb = -1;
     pid_t game = -1;
 };
-
-// Share of the pixels in rows [top, bottom) that show the bitmap's colour as a
-// 16-bit display would (each channel within the truncation error).
-double Match(const scenario::Picture& shot, const platform::DecodedBitmap& bitmap, int top, int bottom,
-             int left, int right) {
-    int same = 0, all = 0;
-    for (int y = top; y < bottom; ++y) {
-        for (int x = left; x < right; ++x) {
-            const std::uint32_t want = bitmap.pixels[static_cast<std::size_t>(y) * bitmap.width + x];
-            const std::uint32_t got = shot.Pixel(x, y);
-            bool ok = true;
-            for (int shift : {0, 8, 16}) {
-                const int a = static_cast<int>((want >> shift) & 0xFF);
-                const int b = static_cast<int>((got >> shift) & 0xFF);
-                ok = ok && std::abs(a - b) <= 8;
-            }
-            same += ok;
-            ++all;
-        }
-    }
-    return static_cast<double>(same) / all;
-}
 
 bool RealDesktop::WaitForScreen(const std::string& name, const platform::DecodedBitmap& bitmap, int top,
                                 int bottom) {

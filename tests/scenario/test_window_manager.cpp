@@ -1,0 +1,190 @@
+// The game in a window on a desktop with a window manager (openbox on Xvfb):
+// switching to full screen and back, resizing, and the mouse pointer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "platform/bmp_decoder.h"
+#include "tests/scenario/x_desktop.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+
+struct Size {
+    int width = 0, height = 0;
+    bool operator==(const Size&) const = default;
+};
+
+// Share of a grid of points of the shot, inside the bitmap scaled by `scale`
+// with its top-left corner at (left, top), that show the bitmap's pixel there.
+double ScaledMatch(const scenario::Picture& shot, const platform::DecodedBitmap& bitmap, double scale,
+                   int left, int top) {
+    const int width = static_cast<int>(bitmap.width * scale),
+              height = static_cast<int>(bitmap.height * scale);
+    int same = 0, all = 0;
+    for (int dy = 3; dy < height; dy += 7) {
+        for (int dx = 3; dx < width; dx += 7) {
+            ++all;
+            const int sx = left + dx, sy = top + dy;
+            if (sx >= shot.width || sy >= shot.height) {
+                continue;
+            }
+            const int x = std::min(bitmap.width - 1, static_cast<int>((dx + 0.5) / scale));
+            const int y = std::min(bitmap.height - 1, static_cast<int>((dy + 0.5) / scale));
+            const std::uint32_t want = bitmap.pixels[static_cast<std::size_t>(y) * bitmap.width + x];
+            const std::uint32_t got = shot.Pixel(sx, sy);
+            bool ok = true;
+            for (int shift : {0, 8, 16}) {
+                ok = ok && std::abs(static_cast<int>((want >> shift) & 0xFF) -
+                                    static_cast<int>((got >> shift) & 0xFF)) <= 8;
+            }
+            same += ok;
+        }
+    }
+    return all ? static_cast<double>(same) / all : 0.0;
+}
+
+// Share of the columns [left, right) of the shot that are black.
+double BlackShare(const scenario::Picture& shot, int left, int right) {
+    int black = 0, all = 0;
+    for (int y = 0; y < shot.height; y += 4) {
+        for (int x = left; x < right && x < shot.width; x += 4) {
+            ++all;
+            black += shot.Pixel(x, y) == 0;
+        }
+    }
+    return all ? static_cast<double>(black) / all : 0.0;
+}
+
+class WindowManager : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = fs::path(VELMORA2_BINARY_DIR) / "scenario-runs" /
+                 (std::string("window-manager-") +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        ASSERT_TRUE(desktop.Start(kScreenWidth, kScreenHeight)) << "Xvfb did not start";
+        ASSERT_TRUE(desktop.StartWindowManager()) << "openbox did not start";
+        title = platform::LoadBmpFile(VELMORA2_RUN_DIR "/DATA/BASIC/Title.bmp");
+        ASSERT_TRUE(title);
+        game = scenario::Spawn({VELMORA2_GAME_PATH, "--window"}, folder.string(),
+                               {desktop.DisplayVariable(), "SDL_AUDIODRIVER=dummy"},
+                               (folder / "output.txt").string());
+        window = desktop.WaitForWindow("Velmora 2", 30000ms);
+        ASSERT_FALSE(window.empty()) << Output();
+        ASSERT_TRUE(WaitFor([&] { return ScaledMatch(WindowShot(), *title, 1.0, 0, 0) > 0.9; }))
+            << "the title never showed in the window";
+    }
+    void TearDown() override { scenario::Stop(game); }
+
+    std::string Output() {
+        std::ifstream in(folder / "output.txt");
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    template <typename Condition> bool WaitFor(Condition condition) {
+        for (int i = 0; i < 50; ++i) {
+            if (condition()) {
+                return true;
+            }
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    }
+    Size WindowSize() {
+        const std::string text = desktop.XOutput("xdotool getwindowgeometry " + window);
+        std::smatch m;
+        if (!std::regex_search(text, m, std::regex(R"(Geometry: (\d+)x(\d+))"))) {
+            return {};
+        }
+        return {std::stoi(m[1]), std::stoi(m[2])};
+    }
+    scenario::Picture WindowShot() {
+        const std::string path = (folder / "window.png").string();
+        if (desktop.X("import -window " + window + " '" + path + "'") != 0) {
+            return {};
+        }
+        return ReadPng(path);
+    }
+    static scenario::Picture ReadPng(const std::string& path) {
+        scenario::SimRun files;
+        files.folder = fs::path(path).parent_path().string();
+        try {
+            return files.Screenshot(fs::path(path).stem().string());
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+    void AltEnter() {
+        desktop.X("xdotool keydown alt keydown Return");
+        std::this_thread::sleep_for(200ms);
+        desktop.X("xdotool keyup Return keyup alt");
+    }
+
+    scenario::XDesktop desktop;
+    fs::path folder;
+    std::optional<platform::DecodedBitmap> title;
+    pid_t game = -1;
+    std::string window;
+};
+
+TEST_F(WindowManager, AltEnterSwitchesToFullScreenAndBackWithoutChoosingAMenuRow) {
+    EXPECT_EQ(WindowSize(), (Size{800, 600}));
+    AltEnter();
+    ASSERT_TRUE(WaitFor([&] {
+        return WindowSize() == Size{kScreenWidth, kScreenHeight};
+    })) << "still "
+        << WindowSize().width << " x " << WindowSize().height;
+    // 1024 x 768 is 800 x 600 scaled by 1.28: the picture fills the screen.
+    EXPECT_TRUE(WaitFor([&] {
+        return ScaledMatch(desktop.Screenshot((folder / "full.png").string()), *title, 1.28, 0, 0) > 0.9;
+    })) << "the title is not scaled to the full screen";
+    // Enter went to the mode switch, not to the menu: still the title a moment later.
+    std::this_thread::sleep_for(600ms);
+    EXPECT_GT(ScaledMatch(desktop.Screenshot((folder / "full-later.png").string()), *title, 1.28, 0, 0), 0.9);
+
+    AltEnter();
+    EXPECT_TRUE(WaitFor([&] {
+        return WindowSize() == Size{800, 600};
+    })) << "still "
+        << WindowSize().width << " x " << WindowSize().height;
+    EXPECT_TRUE(WaitFor([&] { return ScaledMatch(WindowShot(), *title, 1.0, 0, 0) > 0.9; }));
+}
+
+TEST_F(WindowManager, AResizedWindowShowsThePictureScaledWithItsAspectKept) {
+    desktop.X("xdotool windowsize " + window + " 1000 450");
+    ASSERT_TRUE(WaitFor([&] {
+        return WindowSize() == Size{1000, 450};
+    })) << "the window is "
+        << WindowSize().width << " x " << WindowSize().height;
+    // 450 / 600 = 0.75: a 600 x 450 picture with black bars of 200 on each side.
+    ASSERT_TRUE(WaitFor([&] { return ScaledMatch(WindowShot(), *title, 0.75, 200, 0) > 0.9; }))
+        << "the title is not scaled into the middle of the window";
+    const auto shot = WindowShot();
+    EXPECT_GT(BlackShare(shot, 0, 196), 0.99);
+    EXPECT_GT(BlackShare(shot, 804, 1000), 0.99);
+}
+
+TEST_F(WindowManager, ThePointerMayLeaveTheWindow) {
+    desktop.X("xdotool mousemove --window " + window + " 400 300");
+    std::this_thread::sleep_for(300ms);
+    desktop.X("xdotool mousemove 1020 764");
+    std::this_thread::sleep_for(300ms);
+    // An 800 x 600 window on a 1024 x 768 screen: that corner is outside it.
+    EXPECT_NE(desktop.XOutput("xdotool getmouselocation").find("x:1020 y:764 "), std::string::npos)
+        << desktop.XOutput("xdotool getmouselocation");
+}
+
+} // namespace
