@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -30,8 +31,11 @@ constexpr std::uint64_t kMostFrames = 100'000'000;
 // Appends to a fixed buffer; the frame loop allocates nothing.
 class Lines {
   public:
-    template <typename... Args> void Add(const char* format, Args... args) {
-        const int n = std::snprintf(text_ + size_, sizeof text_ - size_, format, args...);
+    __attribute__((format(printf, 2, 3))) void Add(const char* format, ...) {
+        std::va_list args;
+        va_start(args, format);
+        const int n = std::vsnprintf(text_ + size_, sizeof text_ - size_, format, args);
+        va_end(args);
         if (n > 0) {
             size_ = std::min(sizeof text_ - 1, size_ + static_cast<std::size_t>(n));
         }
