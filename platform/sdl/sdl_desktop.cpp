@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/dinput.h"
+#include "platform/sdl/sdl_controller.h"
 #include "platform/sdl/sdl_init.h"
 
 namespace platform::sdl {
@@ -156,6 +157,7 @@ class Desktop final : public WindowBackend, public InputBackend {
                 keys[static_cast<std::size_t>(DIK_F1 + i)] = 0x80;
             }
         }
+        controllers_.AddHeldKeys(keys);
     }
 
     void MouseCaptured(WindowHandle, bool captured) override {
@@ -173,6 +175,11 @@ class Desktop final : public WindowBackend, public InputBackend {
   private:
     // Turns one SDL event into window messages; true when it posted one.
     bool Handle(const SDL_Event& event) {
+        bool back = false;
+        if (controllers_.Handle(event, back)) {
+            // Back is the controller's Esc, which the game takes as a message.
+            return back && window_ != nullptr && PostMessageA(window_, WM_KEYDOWN, VK_ESCAPE, 0);
+        }
         if (window_ == nullptr) {
             return false;
         }
@@ -262,6 +269,7 @@ class Desktop final : public WindowBackend, public InputBackend {
     // pointer stays free to leave it.
     void ApplyGrab() { SDL_SetWindowGrab(sdlWindow_, mouseWanted_ && fullScreen_ ? SDL_TRUE : SDL_FALSE); }
 
+    Controllers controllers_;
     bool fullScreen_;
     bool mouseWanted_ = false;
     bool altEnterHeld_ = false;
