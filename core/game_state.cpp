@@ -28,6 +28,8 @@ std::int32_t optionsSelection = 0;
 std::int32_t groundBlastIndex = 0;
 std::uint32_t lastFrameMs = 0;
 std::uint32_t frameDeltaMs = 0;
+std::uint32_t planeCarryMs = 0;
+std::uint32_t bombCarryMs = 0;
 
 void StartAttempt() {
     cityPending = 1;
@@ -96,6 +98,8 @@ void ResetGameVariables() {
     groundBlastIndex = 0;
     lastFrameMs = 0;
     frameDeltaMs = 0;
+    planeCarryMs = 0;
+    bombCarryMs = 0;
     pendingSound = 0;
     soundOn = 1;
     musicOn = 1;

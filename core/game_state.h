@@ -31,6 +31,10 @@ extern std::int32_t optionsSelection;
 extern std::int32_t groundBlastIndex;
 extern std::uint32_t lastFrameMs;
 extern std::uint32_t frameDeltaMs;
+// Milliseconds of motion that the last update's pixel steps did not use yet,
+// so the plane and the bomb keep their speed at any frame rate.
+extern std::uint32_t planeCarryMs;
+extern std::uint32_t bombCarryMs;
 
 // A fresh attempt at the current level: empty grid, new city pending, plane at
 // its start, a random play song.

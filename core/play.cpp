@@ -1,5 +1,6 @@
 #include "core/play.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 
@@ -15,6 +16,13 @@
 using namespace platform::literals;
 
 namespace {
+
+// A longer gap between updates plays as this much time. At 80 ms a step moves
+// the plane at most 20 px: less than the 21-px window in which a bomb drops
+// and half a 40-px column, so no drop window and no brick column is ever
+// stepped over; the bomb falls at most 27 px, less than a 40-px row. Below
+// 12.5 updates a second the game slows down instead of jumping.
+constexpr std::uint32_t kLongestUpdateMs = 80;
 
 // The game's rules divide in double precision and truncate toward zero.
 std::int32_t Divide(double dividend, double divisor) {
@@ -33,12 +41,27 @@ void RequestSound(std::int32_t slot) {
     PlaySoundEffect();
 }
 
+// Motion by time: the milliseconds carried over from earlier updates join
+// this one's, and those too few for a whole pixel are carried on again.
+std::int32_t StepPixels(std::uint32_t d, std::uint32_t msPerPixel, std::uint32_t* carryMs) {
+    const std::uint32_t ms = d + *carryMs;
+    const std::int32_t pixels = Divide(ms, msPerPixel);
+    *carryMs = ms - static_cast<std::uint32_t>(pixels) * msPerPixel;
+    return pixels;
+}
+
 void MovePlane(std::uint32_t d) {
     Sprite& plane = sprites[SLOT_PLANE];
-    plane.x += Divide(d, 4);
+    plane.x += StepPixels(d, 4, &planeCarryMs);
     if (plane.x > 799) {
-        plane.x = -80;
-        plane.y += 40;
+        // On the landing pass a step that would carry the plane past the
+        // finishing line stops on it, so the level ends whatever the step.
+        if (plane.y > 519 && crashed == 0 && levelComplete == 0) {
+            plane.x = 799;
+        } else {
+            plane.x = -80;
+            plane.y += 40;
+        }
     }
 }
 
@@ -65,6 +88,7 @@ void DropRequestedBomb() {
         sprites[SLOT_BOMB].x = columnStart + 5;
         sprites[SLOT_BOMB].y = plane.y;
         bombFalling = 1;
+        bombCarryMs = 0;
         sprites[SLOT_BOMB].visible = 1;
     }
 }
@@ -211,25 +235,57 @@ constexpr GroundBlast kGroundBlasts[4] = {
     {SOUND_EXPLODE_D, SLOT_BLAST_D},
 };
 
+// The row a bomb whose top edge is at y tests; it truncates toward zero, so
+// row 0 reaches up to y 61.
+std::int32_t BombRow(std::int32_t y) {
+    return Divide(y - 100, 40);
+}
+
+void BreakBrick(Sprite& bomb, std::int32_t col, std::int32_t row) {
+    cityGrid[col][row] = 0;
+    bombFalling = 0;
+    bomb.visible = 0;
+    RequestSound(SOUND_EXPLODE);
+    StartExplosion(SLOT_BRICK_BREAK, bomb.x - 30, bomb.y - 30);
+}
+
+// A step is tested where it ends, in the next update. A step that would carry
+// the bomb through a brick, or through the lowest row into the ground, stops
+// at the first brick on its way and breaks it now.
+bool BreakBrickOnTheWay(Sprite& bomb, std::int32_t fromY) {
+    const std::int32_t col = Divide(bomb.x, 40);
+    const bool grounded = bomb.y >= 560;
+    const std::int32_t lastRow = std::min(BombRow(grounded ? 559 : bomb.y), 11);
+    for (std::int32_t row = std::max(BombRow(fromY + 1), 0); row <= lastRow; ++row) {
+        if (cityGrid[col][row] == 0) {
+            continue;
+        }
+        if (row == lastRow && !grounded) {
+            return false; // it ends inside this brick, where the next test finds it
+        }
+        bomb.y = std::max(fromY + 1, row == 0 ? 61 : 100 + 40 * row);
+        BreakBrick(bomb, col, row);
+        return true;
+    }
+    return false;
+}
+
 void FlyBomb(std::uint32_t d) {
     if (bombFalling == 0) {
         return;
     }
     Sprite& bomb = sprites[SLOT_BOMB];
     const std::int32_t col = Divide(bomb.x, 40);
-    const std::int32_t row = Divide(bomb.y - 100, 40);
+    const std::int32_t row = BombRow(bomb.y);
     if (row >= 0 && row <= 11 && cityGrid[col][row] != 0) {
-        cityGrid[col][row] = 0;
-        bombFalling = 0;
-        bomb.visible = 0;
-        RequestSound(SOUND_EXPLODE);
-        StartExplosion(SLOT_BRICK_BREAK, bomb.x - 30, bomb.y - 30);
+        BreakBrick(bomb, col, row);
     }
     if (bombFalling == 0) {
         return;
     }
-    bomb.y += Divide(d, 3);
-    if (bomb.y < 560) {
+    const std::int32_t fromY = bomb.y;
+    bomb.y += StepPixels(d, 3, &bombCarryMs);
+    if (BreakBrickOnTheWay(bomb, fromY) || bomb.y < 560) {
         return;
     }
     bomb.visible = 0;
@@ -272,7 +328,7 @@ void UpdateGame(int /*left*/, int /*right*/, int up, int down, int fire, int ent
     LogMessage("%s%d", "Время м/у кадрами="_cp1251, static_cast<int>(d));
     switch (gameState) {
     case STATE_PLAYING:
-        UpdatePlay(fire, d);
+        UpdatePlay(fire, std::min(d, kLongestUpdateMs));
         break;
     case STATE_MENU:
         UpdateTitleMenu(up, down, enter);

@@ -127,7 +127,9 @@ TEST_F(PhaseTest, TheIntroCaptionShowsOneForThreeSecondsWhilePlayGoesOn) {
     plane.y = -4;
     Frame(0);
     EXPECT_TRUE(LevelCaptionShows(1));
-    Frame(1000);
+    for (int i = 0; i < 20; ++i) {
+        Frame(50);
+    }
     EXPECT_EQ(plane.x, 250);
     Frame(1999);
     EXPECT_EQ(levelIntroPending, 1);

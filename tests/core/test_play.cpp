@@ -55,7 +55,7 @@ TEST_F(PlayTest, AReadingThatWentBackwardsReusesTheLastDelta) {
     EXPECT_EQ(frameDeltaMs, 16u);
 }
 
-TEST_F(PlayTest, PlaneMotionDropsFractionsAndWrapsOnceToMinusEighty) {
+TEST_F(PlayTest, PlaneMotionWrapsOnceToMinusEighty) {
     struct Case {
         std::int32_t x;
         std::uint32_t delta;
@@ -243,7 +243,80 @@ TEST_F(PlayTest, BombsReachingTheGroundTakeTheFourBlastsInTurn) {
                                            SOUND_EXPLODE}));
 }
 
-TEST_F(PlayTest, TinyDeltasLeaveTheBombWhereItIs) {
+TEST_F(PlayTest, MillisecondsTooFewForAPixelAreCarriedToTheNextUpdate) {
+    // Over 240 ms the plane covers 60 px and the bomb 80 px, at every step.
+    for (const std::uint32_t step : {1u, 3u, 7u, 16u, 33u, 44u, 59u}) {
+        SCOPED_TRACE(step);
+        Restart();
+        PlaceAt(-80, 36);
+        bombFalling = 1;
+        bomb.x = 205;
+        bomb.y = 200;
+        std::uint32_t elapsed = 0;
+        for (; elapsed + step <= 240; elapsed += step) {
+            Update(step);
+        }
+        EXPECT_EQ(plane.x, -80 + static_cast<std::int32_t>(elapsed / 4));
+        EXPECT_EQ(bomb.y, 200 + static_cast<std::int32_t>(elapsed / 3));
+    }
+}
+
+TEST_F(PlayTest, ANewBombStartsItsFallWithoutTheLastOnesLeftover) {
+    bombCarryMs = 2;
+    PlaceAt(45, 36);
+    bombRequested = 1;
+    Update(1); // drops at once and falls 1 ms: no pixel yet
+    ASSERT_EQ(bombFalling, 1);
+    EXPECT_EQ(bomb.y, 36);
+    Update(2);
+    EXPECT_EQ(bomb.y, 37);
+}
+
+TEST_F(PlayTest, ALongGapPlaysAsEightyMillisecondsAndLogsWhatWasMeasured) {
+    PlaceAt(100, 36);
+    bombFalling = 1;
+    bomb.x = 205;
+    bomb.y = 200;
+    Update(10'000);
+    EXPECT_EQ(plane.x, 120);
+    EXPECT_EQ(bomb.y, 226);
+    EXPECT_EQ(frameDeltaMs, 10'000u);
+    Update(0); // an unmoved reading repeats the measured gap, bounded again
+    EXPECT_EQ(plane.x, 140);
+    EXPECT_EQ(bomb.y, 253);
+}
+
+TEST_F(PlayTest, AStepThroughTheLowestRowBreaksItsBrickInsteadOfReachingTheGround) {
+    struct Case {
+        std::int32_t fromY;
+        std::uint32_t delta;
+        std::int32_t brickRow, breakY;
+    };
+    const Case cases[] = {
+        {536, 80, 11, 540}, // would end at 562, on the ground
+        {520, 66, 11, 542}, // ends at 542 inside the brick: broken in the next update, where it rests
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fromY);
+        Restart();
+        cityGrid[5][c.brickRow] = 3;
+        bombFalling = 1;
+        bomb.x = 205;
+        bomb.y = c.fromY;
+        bomb.visible = 1;
+        PlaceAt(-80, 36);
+        Update(c.delta);
+        Update(0);
+        EXPECT_EQ(cityGrid[5][c.brickRow], 0);
+        EXPECT_EQ(bombFalling, 0);
+        EXPECT_EQ(sprites[SLOT_BRICK_BREAK].visible, 1);
+        EXPECT_EQ(sprites[SLOT_BRICK_BREAK].y, c.breakY - 30);
+        EXPECT_EQ(sprites[SLOT_BLAST_A].visible, 0) << "no ground blast";
+        EXPECT_EQ(Effects(), std::vector<int>{SOUND_EXPLODE});
+    }
+}
+
+TEST_F(PlayTest, TinyDeltasAddUpToTheBombsFall) {
     bombFalling = 1;
     bomb.x = 205;
     bomb.y = 300;
@@ -251,6 +324,8 @@ TEST_F(PlayTest, TinyDeltasLeaveTheBombWhereItIs) {
     EXPECT_EQ(bomb.y, 300);
     Update(3);
     EXPECT_EQ(bomb.y, 301);
+    Update(1);
+    EXPECT_EQ(bomb.y, 302);
 }
 
 TEST_F(PlayTest, FinishedExplosionsAreHiddenAndTheirFlagCleared) {
@@ -275,23 +350,37 @@ TEST_F(PlayTest, TheLandedPlaneRollsWithThePlane) {
     Update(16); // x -60
     EXPECT_EQ(plane.visible, 0);
     EXPECT_EQ(sprites[SLOT_LANDED_PLANE].visible, 1);
-    Update(400);
+    for (int i = 0; i < 5; ++i) {
+        Update(80);
+    }
     EXPECT_EQ(sprites[SLOT_LANDED_PLANE].x, 40);
     EXPECT_EQ(sprites[SLOT_LANDED_PLANE].y, 556);
     EXPECT_EQ(levelComplete, 0);
 }
 
-TEST_F(PlayTest, AJumpPastTheRightEdgeWrapsBeforeTheLevelIsFinished) {
-    PlaceAt(780, 556);
-    Update(80); // x 800: wraps to -80 at y 596 instead of finishing
+TEST_F(PlayTest, AStepPastTheFinishingLineOnTheLandingPassStillFinishesTheLevel) {
+    for (const std::uint32_t step : {60u, 80u, 500u}) {
+        SCOPED_TRACE(step);
+        Restart();
+        PlaceAt(785, 556);
+        Update(step);
+        EXPECT_EQ(plane.x, 799);
+        EXPECT_EQ(plane.y, 556);
+        EXPECT_EQ(levelComplete, 1);
+        EXPECT_EQ(sprites[SLOT_LANDED_PLANE].y, 556);
+        Update(step); // during the caption the plane rolls on and wraps as before
+        EXPECT_EQ(plane.x, -80);
+        EXPECT_EQ(plane.y, 596);
+    }
+}
+
+TEST_F(PlayTest, AWreckOnTheLowestPassWrapsPastTheFinishingLine) {
+    PlaceAt(785, 556);
+    crashed = 1;
+    Update(80);
     EXPECT_EQ(plane.x, -80);
     EXPECT_EQ(plane.y, 596);
     EXPECT_EQ(levelComplete, 0);
-    while (levelComplete == 0) {
-        Update(16);
-    }
-    EXPECT_EQ(plane.x, 792);
-    EXPECT_EQ(sprites[SLOT_LANDED_PLANE].y, 596);
 }
 
 } // namespace
