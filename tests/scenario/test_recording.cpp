@@ -201,8 +201,11 @@ TEST(Recording, ASessionAtAnUnevenFrameRateReplaysToTheSameEndState) {
     EXPECT_EQ(end["musicOn"], 0);
     EXPECT_EQ(end["soundOn"], 0);
     EXPECT_GT(end.Bricks(), 0) << "the second game's city";
-    // The plane came down to the city: it crashed or landed there.
-    EXPECT_TRUE(!replay.EventsStartingWith("sound 5").empty() || end["levelComplete"] == 1 ||
+    // The plane came down to the city: it crashed there, or it landed and the
+    // next level's attempt started its song before Esc brought the title's back.
+    const auto songs = replay.EventsStartingWith("song");
+    const bool nextAttempt = songs.size() >= 3 && songs[1] != "song 0" && songs[2] != "song 0";
+    EXPECT_TRUE(!replay.EventsStartingWith("sound 5").empty() || nextAttempt || end["levelComplete"] == 1 ||
                 end["level"] > 1)
         << "neither a crash nor a landing";
 }
