@@ -143,7 +143,10 @@ void Runner::Execute(const Command& c) {
         turnsLeft_ = c.number;
         break;
     case Op::Wait:
-        turnsLeft_ = (c.number + static_cast<std::int64_t>(stepMs_) - 1) / static_cast<std::int64_t>(stepMs_);
+        // A script cannot wait a moment with step 0: it would never end.
+        turnsLeft_ = c.number == 0 ? 0
+                                   : (c.number + static_cast<std::int64_t>(stepMs_) - 1) /
+                                         static_cast<std::int64_t>(stepMs_);
         break;
     case Op::Press:
         stage_->HoldKey(c.key, true);
@@ -152,7 +155,9 @@ void Runner::Execute(const Command& c) {
         stage_->HoldKey(c.key, false);
         break;
     case Op::Tap:
-        if (c.key == kEscapeKey) {
+        if (c.key == kEscapeKey && !platform::IsWindow(mainWindow)) {
+            ++escapesBeforeStart_;
+        } else if (c.key == kEscapeKey) {
             platform::PostMessageA(mainWindow, platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
         } else {
             stage_->HoldKey(c.key, true);
@@ -206,6 +211,10 @@ bool Runner::StartTurn() {
     tapsToRelease_.clear();
     if (!RunCommandsUntilTurn()) {
         return false;
+    }
+    // Esc tapped before start-up reaches the window with the first turn's messages.
+    for (; escapesBeforeStart_ > 0 && platform::IsWindow(mainWindow); --escapesBeforeStart_) {
+        platform::PostMessageA(mainWindow, platform::WM_KEYDOWN, platform::VK_ESCAPE, 0);
     }
     tapsToRelease_.swap(tapsPressed_);
     --turnsLeft_;

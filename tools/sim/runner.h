@@ -49,7 +49,8 @@ class Runner {
     Script script_;
     std::size_t next_ = 0;
     std::int64_t turnsLeft_ = 0;
-    std::uint64_t stepMs_ = 16;
+    std::uint64_t stepMs_ = kDefaultStepMs;
+    int escapesBeforeStart_ = 0; // tapped before the window existed
     bool frameGiven_ = true;
     bool ended_ = false;
     std::vector<int> tapsToRelease_;

@@ -87,6 +87,7 @@ std::optional<Script> ParseScript(const std::string& source, ScriptError* error)
     std::istringstream in(source);
     std::string raw;
     int lineNumber = 0;
+    std::int64_t stepMs = kDefaultStepMs; // the step in force at each line
     auto fail = [&](const std::string& reason) {
         if (error) {
             std::string text = raw;
@@ -111,9 +112,13 @@ std::optional<Script> ParseScript(const std::string& source, ScriptError* error)
         };
         if (verb == "step" || verb == "frames" || verb == "wait") {
             c.op = verb == "step" ? Op::Step : verb == "frames" ? Op::Frames : Op::Wait;
-            const std::int64_t min = verb == "step" ? 1 : 0;
-            if (words.size() != 2 || !number(1, min, 100'000'000, &c.number)) {
+            if (words.size() != 2 || !number(1, 0, 100'000'000, &c.number)) {
                 return fail("expects one number");
+            }
+            if (c.op == Op::Step) {
+                stepMs = c.number;
+            } else if (c.op == Op::Wait && c.number > 0 && stepMs == 0) {
+                return fail("never ends: with step 0 no time passes");
             }
         } else if (verb == "calendar") {
             c.op = Op::Calendar;

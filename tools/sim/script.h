@@ -34,6 +34,8 @@ struct Command {
 };
 
 inline constexpr int kEscapeKey = -2;
+// Each turn's milliseconds until a `step` command says otherwise.
+inline constexpr std::int64_t kDefaultStepMs = 16;
 
 struct Script {
     std::vector<Command> commands;
