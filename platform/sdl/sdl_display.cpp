@@ -20,6 +20,14 @@ std::unique_ptr<SdlDisplay>& Installed() {
 
 // Presents that come back in less than this share of a refresh did not wait for it.
 constexpr double kUnpacedShare = 0.75;
+// Seconds of a wait left to checking the clock rather than sleeping.
+constexpr double kSleepMargin = 0.001;
+
+class SdlClock final : public FramePacer::Clock {
+  public:
+    double Now() override { return NowSeconds(); }
+    void Sleep(std::uint32_t ms) override { SDL_Delay(ms); }
+};
 } // namespace
 
 void FramePacer::SetRefreshRate(int refreshHz) {
@@ -27,11 +35,33 @@ void FramePacer::SetRefreshRate(int refreshHz) {
 }
 
 double FramePacer::DelayAfterPresent(double now) {
-    if (last_ < 0.0 || now - last_ >= period_ * kUnpacedShare) {
+    if (last_ < 0.0 || now - last_ >= period_ * (presentsWait_ ? kUnpacedShare : 1.0)) {
         last_ = now;
         return 0.0;
     }
     return last_ + period_ - now;
+}
+
+void FramePacer::Waited(double now) {
+    const double slot = last_ + period_;
+    last_ = now - slot < period_ ? slot : now;
+}
+
+void FramePacer::Pace(Clock& clock) {
+    const double now = clock.Now();
+    const double delay = DelayAfterPresent(now);
+    if (delay > 0.0) {
+        WaitUntil(clock, now + delay);
+        Waited(clock.Now());
+    }
+}
+
+void FramePacer::WaitUntil(Clock& clock, double deadline) {
+    for (double left = deadline - clock.Now(); left > 0.0; left = deadline - clock.Now()) {
+        // A sleep may end a fraction of a millisecond late: the last
+        // millisecond is only yielded away.
+        clock.Sleep(left > kSleepMargin ? static_cast<std::uint32_t>((left - kSleepMargin) * 1000.0) : 0);
+    }
 }
 
 SdlDisplay::~SdlDisplay() {
@@ -82,6 +112,9 @@ HResult SdlDisplay::Open(std::int32_t width, std::int32_t height) {
     const int index = SDL_GetWindowDisplayIndex(target_);
     pacer_ = FramePacer{};
     pacer_.SetRefreshRate(index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 ? mode.refresh_rate : 0);
+    SDL_RendererInfo info;
+    pacer_.SetPresentsWait(path_ == PresentPath::Renderer && SDL_GetRendererInfo(renderer_, &info) == 0 &&
+                           (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0);
     SDL_ShowCursor(SDL_DISABLE);
     return DD_OK;
 }
@@ -151,11 +184,8 @@ void SdlDisplay::Present(const Frame& frame) {
         PresentToRenderer(frame);
     }
     ++framesShown_;
-    const double delay = pacer_.DelayAfterPresent(NowSeconds());
-    if (delay > 0.0) {
-        SDL_Delay(static_cast<Uint32>(delay * 1000.0));
-        pacer_.Waited(NowSeconds());
-    }
+    SdlClock clock;
+    pacer_.Pace(clock);
 }
 
 void SdlDisplay::PresentToSurface(const Frame& frame) {

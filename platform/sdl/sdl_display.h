@@ -15,20 +15,41 @@
 namespace platform::sdl {
 
 // Works out how long to wait after a present so that presents that come back
-// at once (no vsync, or a driver that ignores it) still follow the refresh.
+// at once (no vsync, or a driver that ignores it) still follow the refresh,
+// at exactly its rate.
 class FramePacer {
   public:
+    // What the pacer waits on: seconds, and a sleep of whole milliseconds.
+    class Clock {
+      public:
+        virtual ~Clock() = default;
+        virtual double Now() = 0;
+        virtual void Sleep(std::uint32_t ms) = 0;
+    };
+
     // `refreshHz` 0 means the display did not say; 60 is assumed.
     void SetRefreshRate(int refreshHz);
     double PeriodSeconds() const { return period_; }
+    // Whether presents are meant to wait for the refresh themselves (vsync).
+    // Those that come back well within a refresh did not, and are held to it;
+    // without vsync every present is.
+    void SetPresentsWait(bool wait) { presentsWait_ = wait; }
     // `now` just after a present returned; the seconds to wait before the next.
     double DelayAfterPresent(double now);
-    // The present that follows the wait begins at `now`.
-    void Waited(double now) { last_ = now; }
+    // The wait ended at `now`. The next refresh counts from the one waited
+    // for, so late wake-ups do not add up; a wait that ended a whole period
+    // late counts from now.
+    void Waited(double now);
+    // Just after a present returned: waits on `clock` as long as the refresh asks.
+    void Pace(Clock& clock);
+    // Sleeps whole milliseconds while more than a little is left, then checks
+    // `clock` until `deadline`: a sleep alone cuts the wait to whole milliseconds.
+    static void WaitUntil(Clock& clock, double deadline);
 
   private:
     double period_ = 1.0 / 60.0;
     double last_ = -1.0;
+    bool presentsWait_ = true;
 };
 
 enum class PresentPath {

@@ -30,6 +30,42 @@ TEST(FramePacer, PresentsThatComeBackAtOnceAreHeldToTheRefresh) {
     EXPECT_DOUBLE_EQ(pacer.PeriodSeconds(), 1.0 / 144.0);
 }
 
+// A clock whose sleeps end late, as a loaded machine's do, and whose every
+// reading costs a little time.
+class LateWakingClock final : public FramePacer::Clock {
+  public:
+    double Now() override { return now += 2e-6; }
+    void Sleep(std::uint32_t ms) override { now += ms / 1000.0 + 0.0004; }
+    double now = 100.0;
+};
+
+TEST(FramePacer, HoldsPresentsThatComeBackAtOnceToExactlyTheRefreshRate) {
+    struct Case {
+        int hz;
+        bool presentsWait;
+        double workSeconds; // drawing and presenting one frame
+    };
+    const Case cases[] = {{60, true, 0.004}, {60, false, 0.015}, {144, true, 0.003}, {75, false, 0.0005}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hz);
+        FramePacer pacer;
+        pacer.SetRefreshRate(c.hz);
+        pacer.SetPresentsWait(c.presentsWait);
+        LateWakingClock clock;
+        pacer.Pace(clock);
+        const double start = clock.now;
+        const int frames = 10 * c.hz;
+        int early = 0;
+        for (int i = 1; i <= frames; ++i) {
+            clock.now += c.workSeconds;
+            pacer.Pace(clock);
+            early += clock.now < start + i / static_cast<double>(c.hz) - 1e-9 ? 1 : 0;
+        }
+        EXPECT_NEAR(clock.now - start, 10.0, 0.5 / c.hz) << "10 s of refreshes";
+        EXPECT_EQ(early, 0) << "frames that began before their refresh";
+    }
+}
+
 // SDL's in-memory video driver: both paths end in the window's surface,
 // which the test reads back.
 class SdlVideo : public ::testing::Test {
