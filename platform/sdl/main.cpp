@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
         }
     } else {
         std::fprintf(stderr,
-                     "velmora2: DATA/, SOUND/ and MUSIC/ are neither next to the program nor in %s; "
-                     "looking in the current folder\n",
+                     "velmora2: DATA/, SOUND/ and MUSIC/ are neither next to the program, nor in "
+                     "share/velmora2 beside its folder, nor in %s; looking in the current folder\n",
                      VELMORA2_DATA_DIR);
     }
     if (options.log) {
