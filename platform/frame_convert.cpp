@@ -162,7 +162,8 @@ Rect FitRect(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t t
 void FrameScaler::Configure(std::int32_t sourceWidth, std::int32_t sourceHeight, const Rect& place,
                             TargetLayout layout) {
     const std::int32_t width = place.right - place.left;
-    if (sourceWidth <= 0 || sourceHeight <= 0 || width <= 0 || place.bottom <= place.top) {
+    const std::int32_t height = place.bottom - place.top;
+    if (sourceWidth <= 0 || sourceHeight <= 0 || width <= 0 || height <= 0) {
         *this = FrameScaler{};
         return;
     }
@@ -175,23 +176,43 @@ void FrameScaler::Configure(std::int32_t sourceWidth, std::int32_t sourceHeight,
         columns_[static_cast<std::size_t>(x)] =
             static_cast<std::int32_t>((2 * static_cast<std::int64_t>(x) + 1) * sourceWidth / (2 * width));
     }
+    // A source row no place row shows (when shrinking) starts where the next one does.
+    firstRow_.assign(static_cast<std::size_t>(sourceHeight) + 1, height);
+    for (std::int32_t y = height - 1; y >= 0; --y) {
+        const auto sourceY =
+            static_cast<std::size_t>((2 * static_cast<std::int64_t>(y) + 1) * sourceHeight / (2 * height));
+        firstRow_[sourceY] = y;
+    }
+    for (std::int32_t s = sourceHeight - 1; s >= 0; --s) {
+        firstRow_[static_cast<std::size_t>(s)] =
+            std::min(firstRow_[static_cast<std::size_t>(s)], firstRow_[static_cast<std::size_t>(s) + 1]);
+    }
     row_.resize(static_cast<std::size_t>(sourceWidth));
 }
 
 void FrameScaler::Draw(const std::uint16_t* pixels, std::int32_t stride, void* target, std::int32_t pitch) {
-    if (!Configured() || pixels == nullptr || target == nullptr) {
-        return;
+    DrawRows(pixels, stride, 0, sourceHeight_, target, pitch);
+}
+
+Rect FrameScaler::DrawRows(const std::uint16_t* pixels, std::int32_t stride, std::int32_t top,
+                           std::int32_t bottom, void* target, std::int32_t pitch, std::int32_t targetTop) {
+    top = std::max(top, 0);
+    bottom = std::min(bottom, sourceHeight_);
+    if (!Configured() || pixels == nullptr || target == nullptr || top >= bottom) {
+        return Rect{};
     }
     const std::int32_t width = place_.right - place_.left;
     const std::int32_t height = place_.bottom - place_.top;
     const std::size_t bytes = static_cast<std::size_t>(width) * BytesPerPixel(layout_);
     const bool sameWidth = width == sourceWidth_;
-    unsigned char* first = static_cast<unsigned char*>(target) +
-                           static_cast<std::ptrdiff_t>(place_.top) * pitch +
-                           static_cast<std::ptrdiff_t>(place_.left) * BytesPerPixel(layout_);
+    const std::int32_t first = firstRow_[static_cast<std::size_t>(top)];
+    const std::int32_t end = firstRow_[static_cast<std::size_t>(bottom)];
+    unsigned char* origin = static_cast<unsigned char*>(target) +
+                            static_cast<std::ptrdiff_t>(place_.top - targetTop) * pitch +
+                            static_cast<std::ptrdiff_t>(place_.left) * BytesPerPixel(layout_);
     std::int32_t previous = -1;
-    for (std::int32_t y = 0; y < height; ++y) {
-        unsigned char* row = first + static_cast<std::ptrdiff_t>(y) * pitch;
+    for (std::int32_t y = first; y < end; ++y) {
+        unsigned char* row = origin + static_cast<std::ptrdiff_t>(y) * pitch;
         const auto sourceY =
             static_cast<std::int32_t>((2 * static_cast<std::int64_t>(y) + 1) * sourceHeight_ / (2 * height));
         if (sourceY == previous) {
@@ -219,6 +240,47 @@ void FrameScaler::Draw(const std::uint16_t* pixels, std::int32_t stride, void* t
                    static_cast<std::size_t>(width));
         }
     }
+    return Rect{place_.left, place_.top + first, place_.right, place_.top + end};
+}
+
+// Changed rows this close together are sent as one band: a band costs a
+// request to the screen, a few unchanged rows cost less.
+constexpr std::int32_t kBandGap = 8;
+
+std::span<const FrameChanges::Band> FrameChanges::Update(const std::uint16_t* pixels, std::int32_t width,
+                                                         std::int32_t height, std::int32_t stride) {
+    bands_.clear();
+    if (pixels == nullptr || width <= 0 || height <= 0) {
+        return bands_;
+    }
+    const std::size_t bytes = static_cast<std::size_t>(width) * sizeof(std::uint16_t);
+    if (!valid_ || width != width_ || height != height_) {
+        width_ = width;
+        height_ = height;
+        last_.resize(static_cast<std::size_t>(width) * height);
+        bands_.reserve(static_cast<std::size_t>(height));
+        for (std::int32_t y = 0; y < height; ++y) {
+            std::memcpy(last_.data() + static_cast<std::size_t>(y) * width,
+                        pixels + static_cast<std::ptrdiff_t>(y) * stride, bytes);
+        }
+        valid_ = true;
+        bands_.push_back(Band{0, height});
+        return bands_;
+    }
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::uint16_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+        std::uint16_t* kept = last_.data() + static_cast<std::size_t>(y) * width;
+        if (std::memcmp(row, kept, bytes) == 0) {
+            continue;
+        }
+        std::memcpy(kept, row, bytes);
+        if (!bands_.empty() && y - bands_.back().bottom <= kBandGap) {
+            bands_.back().bottom = y + 1;
+        } else {
+            bands_.push_back(Band{y, y + 1});
+        }
+    }
+    return bands_;
 }
 
 } // namespace platform

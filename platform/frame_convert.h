@@ -6,6 +6,7 @@
 // vector of pixels at a time (AVX2 where the processor has it).
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/rect.h"
@@ -43,14 +44,45 @@ class FrameScaler {
 
     // `stride` in pixels; `target` is the target's first row, `pitch` in bytes.
     void Draw(const std::uint16_t* pixels, std::int32_t stride, void* target, std::int32_t pitch);
+    // Draws only the target rows that show source rows [top, bottom), into a
+    // target whose first row in memory is row `targetTop`. Returns the target
+    // rectangle drawn.
+    Rect DrawRows(const std::uint16_t* pixels, std::int32_t stride, std::int32_t top, std::int32_t bottom,
+                  void* target, std::int32_t pitch, std::int32_t targetTop = 0);
 
   private:
     std::int32_t sourceWidth_ = 0;
     std::int32_t sourceHeight_ = 0;
     Rect place_;
     TargetLayout layout_ = TargetLayout::Xrgb8888;
-    std::vector<std::int32_t> columns_; // source column of each place column
-    std::vector<std::uint32_t> row_;    // one source row converted, when scaling across
+    std::vector<std::int32_t> columns_;  // source column of each place column
+    std::vector<std::int32_t> firstRow_; // first place row of each source row, and the height last
+    std::vector<std::uint32_t> row_;     // one source row converted, when scaling across
+};
+
+// Which rows of a frame differ from the frame before: on a desktop most of
+// the picture stays the same from one frame to the next (the title screen all
+// but its cursor), and rows that did not change need no conversion, no
+// scaling and no copy to the screen.
+class FrameChanges {
+  public:
+    struct Band {
+        std::int32_t top = 0;
+        std::int32_t bottom = 0;
+    };
+    // Compares `pixels` with the frame remembered and remembers it; the
+    // changed rows as bands in order. The first frame, a frame of another
+    // size and the first after Forget have changed everywhere.
+    std::span<const Band> Update(const std::uint16_t* pixels, std::int32_t width, std::int32_t height,
+                                 std::int32_t stride);
+    void Forget() { valid_ = false; }
+
+  private:
+    std::vector<std::uint16_t> last_;
+    std::vector<Band> bands_;
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+    bool valid_ = false;
 };
 
 } // namespace platform

@@ -130,9 +130,32 @@ bool SdlDisplay::OpenSurface() {
     }
     path_ = PresentPath::WindowSurface;
     surface_ = nullptr;
+    shown_.reserve(static_cast<std::size_t>(height_));
+    exposed_ = false;
+    SDL_AddEventWatch(&SdlDisplay::WatchWindow, this);
+    watching_ = true;
     SDL_FillRect(surface, nullptr, 0);
     SDL_UpdateWindowSurface(target_);
     return true;
+}
+
+int SdlDisplay::WatchWindow(void* display, SDL_Event* event) {
+    auto* self = static_cast<SdlDisplay*>(display);
+    if (event->type == SDL_WINDOWEVENT && self->target_ != nullptr &&
+        event->window.windowID == SDL_GetWindowID(self->target_)) {
+        switch (event->window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            self->exposed_ = true;
+            break;
+        default:
+            break;
+        }
+    }
+    return 1;
 }
 
 bool SdlDisplay::OpenRenderer() {
@@ -166,6 +189,7 @@ bool SdlDisplay::OpenRenderer() {
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     scaler_.Configure(width_, height_, Rect{0, 0, width_, height_}, layout);
+    changes_.Forget();
     path_ = PresentPath::Renderer;
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -208,34 +232,50 @@ void SdlDisplay::PresentToSurface(const Frame& frame) {
         scaler_.Configure(width_, height_, FitRect(width_, height_, surface->w, surface->h), layout);
         // The bars stay black from here on: only the picture is drawn again.
         SDL_FillRect(surface, nullptr, 0);
+        changes_.Forget();
         wholeSurfaceChanged_ = true;
     }
     const bool locked = SDL_MUSTLOCK(surface);
     if (locked && SDL_LockSurface(surface) != 0) {
         return;
     }
-    scaler_.Draw(frame.pixels, frame.stride, surface->pixels, surface->pitch);
+    // The surface keeps the last picture: only the rows that changed are drawn.
+    shown_.clear();
+    for (const auto& band : changes_.Update(frame.pixels, frame.width, frame.height, frame.stride)) {
+        const Rect r = scaler_.DrawRows(frame.pixels, frame.stride, band.top, band.bottom, surface->pixels,
+                                        surface->pitch);
+        if (r.bottom > r.top) {
+            shown_.push_back(SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top});
+        }
+    }
     if (locked) {
         SDL_UnlockSurface(surface);
     }
-    if (wholeSurfaceChanged_) {
+    if (wholeSurfaceChanged_ || exposed_.exchange(false)) {
         wholeSurfaceChanged_ = false;
         SDL_UpdateWindowSurface(target_);
-        return;
+    } else if (!shown_.empty()) {
+        SDL_UpdateWindowSurfaceRects(target_, shown_.data(), static_cast<int>(shown_.size()));
     }
-    const Rect& place = scaler_.Place();
-    const SDL_Rect shown{place.left, place.top, place.right - place.left, place.bottom - place.top};
-    SDL_UpdateWindowSurfaceRects(target_, &shown, 1);
 }
 
 void SdlDisplay::PresentToRenderer(const Frame& frame) {
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) {
-        return;
+    // The rows from the first changed one to the last, in one update: a
+    // locked texture need not hold its old pixels, so no row in between is left out.
+    const auto bands = changes_.Update(frame.pixels, frame.width, frame.height, frame.stride);
+    if (!bands.empty()) {
+        const int top = bands.front().top;
+        const int bottom = bands.back().bottom;
+        const SDL_Rect rows{0, top, width_, bottom - top};
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, &rows, &pixels, &pitch) != 0) {
+            changes_.Forget();
+            return;
+        }
+        scaler_.DrawRows(frame.pixels, frame.stride, top, bottom, pixels, pitch, top);
+        SDL_UnlockTexture(texture_);
     }
-    scaler_.Draw(frame.pixels, frame.stride, pixels, pitch);
-    SDL_UnlockTexture(texture_);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
@@ -250,7 +290,12 @@ void SdlDisplay::Close() {
         SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
     }
+    if (watching_) {
+        SDL_DelEventWatch(&SdlDisplay::WatchWindow, this);
+        watching_ = false;
+    }
     path_ = PresentPath::Automatic;
+    changes_.Forget();
     surface_ = nullptr;
     surfacePixels_ = nullptr;
     scaler_ = FrameScaler{};

@@ -7,7 +7,9 @@
 // texture of the accelerated renderer's native format.
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "platform/display_output.h"
 #include "platform/frame_convert.h"
@@ -81,6 +83,9 @@ class SdlDisplay final : public DisplayOutput {
     bool OpenRenderer();
     void PresentToSurface(const Frame& frame);
     void PresentToRenderer(const Frame& frame);
+    // Notes when the desktop needs the whole picture again (the window was
+    // uncovered, shown or resized); SDL calls it as it queues each event.
+    static int WatchWindow(void* display, SDL_Event* event);
 
     SDL_Window* window_;
     PresentPath wanted_;
@@ -95,10 +100,14 @@ class SdlDisplay final : public DisplayOutput {
     int surfaceHeight_ = 0;
     int surfacePitch_ = 0;
     bool wholeSurfaceChanged_ = false;
+    std::atomic<bool> exposed_{false};
+    bool watching_ = false;
+    std::vector<SDL_Rect> shown_; // the parts of the window drawn this frame
     // Renderer path.
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
     FrameScaler scaler_;
+    FrameChanges changes_;
     FramePacer pacer_;
     std::uint64_t framesShown_ = 0;
 };

@@ -191,6 +191,23 @@ TEST_F(SdlVideo, EveryPixelValueReachesTheWindowAsTheDisplayExpandsIt) {
             }
         }
         EXPECT_EQ(wrong, 0) << (path == PresentPath::Renderer ? "renderer" : "window surface");
+
+        // A few rows change: the window shows the new picture whole.
+        for (int y : {10, 11, 12, 300, 599}) {
+            for (int x = 0; x < 800; x += 3) {
+                picture[static_cast<std::size_t>(y * 800 + x)] ^= 0x5A5A;
+            }
+        }
+        display.Present(platform::Frame{picture.data(), 800, 600, 800});
+        wrong = 0;
+        for (int y = 0; y < 600; ++y) {
+            for (int x = 0; x < 800; ++x) {
+                const std::uint16_t p = picture[static_cast<std::size_t>(y * 800 + x)];
+                wrong += ReadRgb(surface, x, y) != platform::Rgb565ToXrgb(p);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "after a change, "
+                            << (path == PresentPath::Renderer ? "renderer" : "window surface");
     }
     SDL_DestroyWindow(window);
 }

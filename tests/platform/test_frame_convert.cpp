@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/blitter.h"
@@ -141,6 +143,60 @@ TEST(FrameScaler, DrawsSixteenBitTargetsAsTheyAre) {
                 << x << "," << y;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+using Bands = std::vector<std::pair<std::int32_t, std::int32_t>>;
+
+Bands Changed(FrameChanges& changes, const std::vector<std::uint16_t>& frame) {
+    Bands out;
+    for (const auto& b : changes.Update(frame.data(), 4, 64, 4)) {
+        out.emplace_back(b.top, b.bottom);
+    }
+    return out;
+}
+
+TEST(FrameChanges, FindsTheRowsThatDifferFromTheFrameBefore) {
+    FrameChanges changes;
+    std::vector<std::uint16_t> frame(4 * 64, 0x1234);
+    EXPECT_EQ(Changed(changes, frame), (Bands{{0, 64}})) << "the first frame is new everywhere";
+    EXPECT_EQ(Changed(changes, frame), Bands{}) << "the same frame again";
+    frame[3 * 4 + 1] = 1;
+    frame[5 * 4 + 3] = 2;
+    EXPECT_EQ(Changed(changes, frame), (Bands{{3, 6}})) << "rows close together make one band";
+    frame[3 * 4 + 1] = 3;
+    frame[40 * 4] = 4;
+    frame[63 * 4 + 2] = 5;
+    EXPECT_EQ(Changed(changes, frame), (Bands{{3, 4}, {40, 41}, {63, 64}}));
+    EXPECT_EQ(Changed(changes, frame), Bands{});
+    changes.Forget();
+    EXPECT_EQ(Changed(changes, frame), (Bands{{0, 64}}));
+}
+
+TEST(FrameScaler, DrawsOnlyTheRowsAskedForAndSaysWhere) {
+    // 4 x 4 doubled into 8 x 8 at row 2 of a 8 x 12 target.
+    const auto source = Numbered(4, 4);
+    std::vector<std::uint32_t> target(8 * 12, 0);
+    FrameScaler scaler;
+    scaler.Configure(4, 4, Rect{0, 2, 8, 10}, TargetLayout::Xrgb8888);
+    const Rect drawn = scaler.DrawRows(source.data(), 4, 1, 3, target.data(), 8 * 4);
+    EXPECT_EQ(drawn.top, 4);
+    EXPECT_EQ(drawn.bottom, 8);
+    EXPECT_EQ(drawn.left, 0);
+    EXPECT_EQ(drawn.right, 8);
+    for (int y = 0; y < 12; ++y) {
+        const bool inside = y >= 4 && y < 8;
+        const std::uint32_t want =
+            inside ? 0xFF000000u | Rgb565ToXrgb(source[static_cast<std::size_t>((y - 2) / 2 * 4)]) : 0;
+        EXPECT_EQ(target[static_cast<std::size_t>(y * 8)], want) << y;
+    }
+    // The same rows into memory that starts at target row 4.
+    std::vector<std::uint32_t> part(8 * 4, 0);
+    scaler.DrawRows(source.data(), 4, 1, 3, part.data(), 8 * 4, 4);
+    EXPECT_TRUE(std::equal(part.begin(), part.end(), target.begin() + 4 * 8));
 }
 
 } // namespace
