@@ -138,6 +138,9 @@ bool Sequencer::DispatchDue(Synth& synth, int& budget) {
 void Sequencer::Render(Synth& synth, float* stereo, int frames) {
     if (resetPending_) {
         synth.Reset();
+        if (playing_) {
+            synth.SongStarted(*sequence_, tempoFactor_);
+        }
         resetPending_ = false;
         cutPending_ = false;
     }

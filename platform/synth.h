@@ -7,6 +7,8 @@
 
 namespace platform {
 
+struct Sequence;
+
 class Synth {
   public:
     virtual ~Synth() = default;
@@ -23,6 +25,10 @@ class Synth {
     virtual void AllSoundsOff() = 0;
     // Silence, and every channel back to its default program and controllers.
     virtual void Reset() = 0;
+    // A song starts from its beginning, just after the reset, at `tempoFactor`
+    // times its own tempo. A synthesiser that plays recordings of whole songs
+    // (where none can run live) picks the recording here; others need nothing.
+    virtual void SongStarted(const Sequence& /*song*/, double /*tempoFactor*/) {}
     // Writes (not adds) `frames` frames of interleaved stereo, full scale +-1.0.
     virtual void Render(float* stereo, int frames) = 0;
     virtual int SampleRate() const = 0;

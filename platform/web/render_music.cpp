@@ -1,0 +1,209 @@
+// velmora2-render-music: records every song of a MUSIC folder for the browser
+// build. Each song plays through our sequencer into the desktop's synthesiser
+// at 48 kHz; the recording keeps the start of the first pass and one steady
+// pass to loop, compressed with Opus, and music.json says how they fit.
+#include <opusenc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/midi_file.h"
+#include "platform/sdl/fluid_synth.h"
+#include "platform/sequencer.h"
+#include "platform/web/recorded_music.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kRate = 48000;
+// The synthesiser applies events at the start of its 64-frame blocks. A pass
+// a whole number of blocks long starts every pass on the same block grid, so
+// each pass sounds exactly like the one before and the loop has no seam. The
+// pass is made longer than the song's own length by under four milliseconds,
+// never shorter, so that every event of the song still falls inside it.
+constexpr std::uint64_t kPassGrid = 192; // 64 frames, and micros stay whole
+constexpr int kChunkFrames = 1024;
+// The first pass and the loop differ while the pass before still rings in;
+// once their difference stays below -60 dB of full scale (far under what the
+// compression leaves) the first pass may go on as the loop. Compared in
+// windows of a tenth of a second.
+constexpr double kSameLevel = 1e-3;
+constexpr std::uint64_t kWindowFrames = kRate / 10;
+
+std::uint64_t SequencerFrames(std::uint64_t micros) {
+    // The sequencer's own rounding, at tempo 1.
+    const double framesPerMicro = static_cast<double>(kRate) / 1e6;
+    return static_cast<std::uint64_t>(static_cast<double>(micros) * framesPerMicro);
+}
+
+// The song with its length moved onto the pass grid.
+platform::Sequence OnGrid(const platform::Sequence& song, std::uint64_t* passFrames) {
+    const std::uint64_t frames = SequencerFrames(song.lengthMicros);
+    const std::uint64_t grid = std::max<std::uint64_t>(kPassGrid, (frames + kPassGrid - 1) / kPassGrid * kPassGrid);
+    platform::Sequence moved = song;
+    moved.lengthMicros = grid * 1'000'000 / kRate;
+    while (SequencerFrames(moved.lengthMicros) < grid) {
+        ++moved.lengthMicros;
+    }
+    *passFrames = grid;
+    return moved;
+}
+
+struct Render {
+    std::vector<float> first; // pass 1
+    std::vector<float> loop;  // pass 2
+    std::vector<float> next;  // pass 3
+};
+
+bool RenderPasses(const std::string& soundFont, const platform::Sequence& song, std::uint64_t pass,
+                  Render* out) {
+    auto synth = platform::sdl::CreateFluidSynth(soundFont, kRate);
+    if (!synth) {
+        return false;
+    }
+    platform::Sequencer sequencer;
+    sequencer.Start(std::make_shared<const platform::Sequence>(song), platform::kRepeatForever);
+    for (auto* part : {&out->first, &out->loop, &out->next}) {
+        part->assign(2 * pass, 0.0f);
+        for (std::uint64_t done = 0; done < pass;) {
+            const int chunk = static_cast<int>(std::min<std::uint64_t>(kChunkFrames, pass - done));
+            sequencer.Render(*synth, part->data() + 2 * done, chunk);
+            done += static_cast<std::uint64_t>(chunk);
+        }
+    }
+    return true;
+}
+
+// The root mean square of a - b over frames [from, to).
+double Difference(const std::vector<float>& a, const std::vector<float>& b, std::uint64_t from, std::uint64_t to) {
+    double sum = 0.0;
+    for (std::uint64_t i = 2 * from; i < 2 * to; ++i) {
+        const double d = static_cast<double>(a[i]) - static_cast<double>(b[i]);
+        sum += d * d;
+    }
+    return to > from ? std::sqrt(sum / static_cast<double>(2 * (to - from))) : 0.0;
+}
+
+// Frames from the start after which pass 1 and the loop sound the same.
+std::uint64_t HeadFrames(const Render& r, std::uint64_t pass) {
+    std::uint64_t head = 0;
+    for (std::uint64_t from = 0; from < pass; from += kWindowFrames) {
+        const std::uint64_t to = std::min(pass, from + kWindowFrames);
+        if (Difference(r.first, r.loop, from, to) > kSameLevel) {
+            head = to;
+        }
+    }
+    return head;
+}
+
+double Decibels(double level) {
+    return 20.0 * std::log10(std::max(level, 1e-15));
+}
+
+bool WriteOpus(const fs::path& path, const std::vector<float>& stereo, int bitrate) {
+    int error = 0;
+    std::unique_ptr<OggOpusComments, decltype(&ope_comments_destroy)> comments(ope_comments_create(),
+                                                                                 &ope_comments_destroy);
+    if (!comments) {
+        return false;
+    }
+    std::unique_ptr<OggOpusEnc, decltype(&ope_encoder_destroy)> encoder(
+        ope_encoder_create_file(path.c_str(), comments.get(), kRate, 2, 0, &error), &ope_encoder_destroy);
+    if (!encoder || error != OPE_OK) {
+        return false;
+    }
+    ope_encoder_ctl(encoder.get(), OPUS_SET_BITRATE(bitrate));
+    ope_encoder_ctl(encoder.get(), OPUS_SET_COMPLEXITY(10));
+    const int frames = static_cast<int>(stereo.size() / 2);
+    return ope_encoder_write_float(encoder.get(), stereo.data(), frames) == OPE_OK &&
+           ope_encoder_drain(encoder.get()) == OPE_OK;
+}
+
+int Usage() {
+    std::fputs("usage: velmora2-render-music MUSIC_FOLDER OUT_FOLDER [BITRATE]\n"
+               "  records every .mid of MUSIC_FOLDER as OUT_FOLDER/NAME.opus and writes OUT_FOLDER/music.json\n",
+               stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3 || argc > 4) {
+        return Usage();
+    }
+    const fs::path input = argv[1];
+    const fs::path output = argv[2];
+    const int bitrate = argc == 4 ? std::atoi(argv[3]) : 96000;
+    if (bitrate < 16000 || bitrate > 256000) {
+        return Usage();
+    }
+    const std::string soundFont = platform::sdl::FindSoundFont();
+    if (soundFont.empty()) {
+        std::fprintf(stderr, "velmora2-render-music: no soundfont in %s\n", platform::sdl::kSoundFontDirectory);
+        return 1;
+    }
+    std::vector<fs::path> songs;
+    std::error_code ec;
+    for (fs::directory_iterator it(input, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() == ".mid") {
+            songs.push_back(it->path());
+        }
+    }
+    if (ec || songs.empty()) {
+        std::fprintf(stderr, "velmora2-render-music: no songs in %s\n", input.c_str());
+        return 1;
+    }
+    std::sort(songs.begin(), songs.end());
+    fs::create_directories(output, ec);
+
+    std::string manifest = "{\"rate\": " + std::to_string(kRate) + ", \"songs\": [\n";
+    for (std::size_t n = 0; n < songs.size(); ++n) {
+        const auto midi = platform::LoadMidiFile(songs[n].c_str());
+        if (!midi) {
+            std::fprintf(stderr, "velmora2-render-music: %s is not a song\n", songs[n].c_str());
+            return 1;
+        }
+        const platform::Sequence song = platform::MakeSequence(*midi);
+        std::uint64_t pass = 0;
+        const platform::Sequence gridSong = OnGrid(song, &pass);
+        Render render;
+        if (!RenderPasses(soundFont, gridSong, pass, &render)) {
+            std::fprintf(stderr, "velmora2-render-music: the synthesiser does not start\n");
+            return 1;
+        }
+        const std::uint64_t head = HeadFrames(render, pass);
+        std::vector<float> stream(render.first.begin(), render.first.begin() + static_cast<std::ptrdiff_t>(2 * head));
+        stream.insert(stream.end(), render.loop.begin(), render.loop.end());
+        const std::string name = songs[n].stem().string();
+        const fs::path file = output / (name + ".opus");
+        if (!WriteOpus(file, stream, bitrate)) {
+            std::fprintf(stderr, "velmora2-render-music: cannot write %s\n", file.c_str());
+            return 1;
+        }
+        char key[17];
+        std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(platform::web::SongKey(song)));
+        manifest += "  {\"file\": \"" + name + ".opus\", \"key\": \"" + key + "\", \"head\": " +
+                    std::to_string(head) + ", \"loop\": " + std::to_string(pass) + "}" +
+                    (n + 1 < songs.size() ? ",\n" : "\n");
+        // How the loop joins itself: its last window against the first pass's,
+        // whose continuation the loop's start is; and how far the next pass
+        // strays from the loop.
+        const double seam = Difference(render.first, render.loop, pass - std::min(pass, kWindowFrames), pass);
+        const double steady = Difference(render.loop, render.next, 0, pass);
+        std::printf("%s: pass %.3f s (song %.3f s), head %.3f s, seam %.0f dB, next pass %.0f dB\n", name.c_str(),
+                    static_cast<double>(pass) / kRate, static_cast<double>(song.lengthMicros) / 1e6,
+                    static_cast<double>(head) / kRate, Decibels(seam), Decibels(steady));
+    }
+    manifest += "]}\n";
+    std::ofstream(output / "music.json") << manifest;
+    return 0;
+}
