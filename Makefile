@@ -1,6 +1,8 @@
 # make test  - install what is missing, build, generate the assets, run every test
 # make play  - install what is missing, build, generate the assets, start the game
 # make bench - build and run the benchmarks
+# make web   - build the game for the browser into build/web/
+# make serve - build it and serve it on 127.0.0.1 (PORT=8000) for a browser to open
 # make install PREFIX=/usr/local - build and install the game under PREFIX
 # make package - build the Debian package velmora2_VERSION_ARCH.deb in build/release/
 
@@ -8,15 +10,22 @@ PACKAGES := build-essential cmake ninja-build pkg-config \
 	libsdl2-dev libx11-dev libfluidsynth-dev timgm6mb-soundfont libcairo2-dev fonts-dejavu-core fonts-dejavu-extra \
 	libpng-dev libgtest-dev libgmock-dev libbenchmark-dev \
 	xvfb xdotool x11-apps x11-utils imagemagick openbox \
-	dpkg-dev desktop-file-utils appstream
+	dpkg-dev desktop-file-utils appstream libopusenc-dev
+# The browser build and its test in a headless browser.
+WEB_PACKAGES := emscripten chromium chromium-driver python3-selenium
 
 PRESET ?= release
 BUILD := build/$(PRESET)
 RUN_DIR := $(BUILD)/run
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+WEB_BUILD := build/wasm
+WEB_DIR := build/web
+PORT ?= 8000
+# Debian's emscripten finds its JavaScript modules through NODE_PATH.
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 
-.PHONY: all deps build test play bench install package clean
+.PHONY: all deps deps-web build test web web-if-possible serve play bench install package clean
 
 all: build
 
@@ -28,9 +37,30 @@ build: deps
 	cmake --build --preset $(PRESET) -j $(JOBS)
 	@ln -sf $(BUILD)/compile_commands.json compile_commands.json
 
-test: build
+deps-web:
+	@./tools/install-deps.sh $(WEB_PACKAGES)
+
+test: build web-if-possible
 	./tools/check-platform-boundary.sh
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+web: build deps-web
+	cmake --build --preset $(PRESET) --target web_music -j $(JOBS)
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DVELMORA2_ASSETS_DIR=$(CURDIR)/$(RUN_DIR) -DVELMORA2_WEB_MUSIC_DIR=$(CURDIR)/$(BUILD)/web-music \
+		-DVELMORA2_WEB_DIR=$(CURDIR)/$(WEB_DIR)
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+	@find $(WEB_DIR) -type f | while read f; do gzip -9c "$$f" | wc -c; done | \
+		awk '{ s += $$1 } END { printf "build/web: %.2f MB to download, gzip'"'"'d\n", s / 1e6 }'
+
+# make test builds the browser version where emscripten is at hand (or installs it as root).
+web-if-possible:
+	@-./tools/install-deps.sh $(WEB_PACKAGES) || echo "The browser build and its test are skipped."
+	@if command -v emcc >/dev/null 2>&1; then $(MAKE) --no-print-directory web; \
+	else echo "emscripten is missing: the browser build and its test are skipped."; fi
+
+serve: web
+	python3 platform/web/serve.py $(WEB_DIR) $(PORT)
 
 play: build
 	@if [ ! -x $(RUN_DIR)/velmora2 ]; then echo "velmora2 is not built yet: the game cannot start."; exit 1; fi

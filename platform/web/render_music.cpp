@@ -26,17 +26,21 @@ namespace {
 constexpr int kRate = 48000;
 // The synthesiser applies events at the start of its 64-frame blocks. A pass
 // a whole number of blocks long starts every pass on the same block grid, so
-// each pass sounds exactly like the one before and the loop has no seam. The
+// the notes of each pass fall exactly as in the one before. The
 // pass is made longer than the song's own length by under four milliseconds,
 // never shorter, so that every event of the song still falls inside it.
 constexpr std::uint64_t kPassGrid = 192; // 64 frames, and micros stay whole
 constexpr int kChunkFrames = 1024;
-// The first pass and the loop differ while the pass before still rings in;
-// once their difference stays below -60 dB of full scale (far under what the
-// compression leaves) the first pass may go on as the loop. Compared in
-// windows of a tenth of a second.
+// The first pass and the loop differ most while the pass before still rings
+// in. The room's reverb drifts a little from pass to pass, so no two passes
+// are the same to the sample: the first pass may go on as the loop once it
+// differs from it no more than the next pass does (and always below -60 dB).
+// Compared in windows of a tenth of a second.
 constexpr double kSameLevel = 1e-3;
 constexpr std::uint64_t kWindowFrames = kRate / 10;
+// Where one rendering goes over into another (first pass to loop, loop end to
+// loop start) the two are crossfaded over this many frames, 50 ms.
+constexpr std::uint64_t kFadeFrames = kRate / 20;
 
 std::uint64_t SequencerFrames(std::uint64_t micros) {
     // The sequencer's own rounding, at tempo 1.
@@ -92,16 +96,40 @@ double Difference(const std::vector<float>& a, const std::vector<float>& b, std:
     return to > from ? std::sqrt(sum / static_cast<double>(2 * (to - from))) : 0.0;
 }
 
-// Frames from the start after which pass 1 and the loop sound the same.
+// Frames from the start after which pass 1 may go on as the loop.
 std::uint64_t HeadFrames(const Render& r, std::uint64_t pass) {
     std::uint64_t head = 0;
     for (std::uint64_t from = 0; from < pass; from += kWindowFrames) {
         const std::uint64_t to = std::min(pass, from + kWindowFrames);
-        if (Difference(r.first, r.loop, from, to) > kSameLevel) {
+        const double drift = Difference(r.loop, r.next, from, to);
+        if (Difference(r.first, r.loop, from, to) > std::max(kSameLevel, 2.0 * drift)) {
             head = to;
         }
     }
-    return head;
+    return std::min(head + kFadeFrames, pass - std::min(pass, kFadeFrames));
+}
+
+// Fades `out` over [end - kFadeFrames, end) from its own samples into `into`'s.
+void FadeInto(std::vector<float>& out, const std::vector<float>& into, std::uint64_t end) {
+    const std::uint64_t start = end - std::min(end, kFadeFrames);
+    for (std::uint64_t f = start; f < end; ++f) {
+        const float w = static_cast<float>(f - start + 1) / static_cast<float>(end - start);
+        for (std::uint64_t c = 2 * f; c < 2 * f + 2; ++c) {
+            out[c] = (1.0f - w) * out[c] + w * into[c];
+        }
+    }
+}
+
+// The recording: pass 1 up to `head`, fading there into the loop, then the
+// loop, whose end fades into the end of pass 1: the loop's start follows on
+// from pass 1's end, so the loop then follows on from its own end.
+std::vector<float> Recording(const Render& r, std::uint64_t head, std::uint64_t pass) {
+    std::vector<float> first(r.first.begin(), r.first.begin() + static_cast<std::ptrdiff_t>(2 * head));
+    FadeInto(first, r.loop, head);
+    std::vector<float> loop = r.loop;
+    FadeInto(loop, r.first, pass);
+    first.insert(first.end(), loop.begin(), loop.end());
+    return first;
 }
 
 double Decibels(double level) {
@@ -181,8 +209,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         const std::uint64_t head = HeadFrames(render, pass);
-        std::vector<float> stream(render.first.begin(), render.first.begin() + static_cast<std::ptrdiff_t>(2 * head));
-        stream.insert(stream.end(), render.loop.begin(), render.loop.end());
+        const std::vector<float> stream = Recording(render, head, pass);
         const std::string name = songs[n].stem().string();
         const fs::path file = output / (name + ".opus");
         if (!WriteOpus(file, stream, bitrate)) {
@@ -194,14 +221,11 @@ int main(int argc, char** argv) {
         manifest += "  {\"file\": \"" + name + ".opus\", \"key\": \"" + key + "\", \"head\": " +
                     std::to_string(head) + ", \"loop\": " + std::to_string(pass) + "}" +
                     (n + 1 < songs.size() ? ",\n" : "\n");
-        // How the loop joins itself: its last window against the first pass's,
-        // whose continuation the loop's start is; and how far the next pass
-        // strays from the loop.
-        const double seam = Difference(render.first, render.loop, pass - std::min(pass, kWindowFrames), pass);
-        const double steady = Difference(render.loop, render.next, 0, pass);
-        std::printf("%s: pass %.3f s (song %.3f s), head %.3f s, seam %.0f dB, next pass %.0f dB\n", name.c_str(),
+        // How far the next pass strays from the loop: the room's drift.
+        const double drift = Difference(render.loop, render.next, 0, pass);
+        std::printf("%s: pass %.3f s (song %.3f s), head %.3f s, passes drift %.0f dB\n", name.c_str(),
                     static_cast<double>(pass) / kRate, static_cast<double>(song.lengthMicros) / 1e6,
-                    static_cast<double>(head) / kRate, Decibels(seam), Decibels(steady));
+                    static_cast<double>(head) / kRate, Decibels(drift));
     }
     manifest += "]}\n";
     std::ofstream(output / "music.json") << manifest;

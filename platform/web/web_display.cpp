@@ -1,0 +1,89 @@
+#include "platform/web/web_display.h"
+
+#include <emscripten.h>
+
+#include <array>
+#include <memory>
+
+#include "platform/pixel_format.h"
+#include "platform/web/web_audio.h"
+
+namespace platform::web {
+
+namespace {
+
+// Returns at the page's next animation frame (or at once when the tab is hidden).
+EM_ASYNC_JS(void, page_next_frame, (), { await Module.page.nextFrame(); });
+
+EM_JS(void, page_open_screen, (int width, int height), { Module.page.openScreen(width, height); });
+
+EM_JS(void, page_draw, (const std::uint32_t* rgba, int width, int height),
+      { Module.page.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
+
+const std::array<std::uint32_t, 65536>& CanvasColours() {
+    static const auto table = [] {
+        std::array<std::uint32_t, 65536> t{};
+        for (std::uint32_t p = 0; p < t.size(); ++p) {
+            t[p] = Rgb565ToCanvas(static_cast<std::uint16_t>(p));
+        }
+        return t;
+    }();
+    return table;
+}
+
+std::unique_ptr<WebDisplay>& Installed() {
+    static std::unique_ptr<WebDisplay> display;
+    return display;
+}
+
+} // namespace
+
+std::uint32_t Rgb565ToCanvas(std::uint16_t pixel) {
+    return Rgb565ToColorRef(pixel) | 0xFF000000u;
+}
+
+HResult WebDisplay::Open(std::int32_t width, std::int32_t height) {
+    if (width <= 0 || height <= 0) {
+        return DDERR_GENERIC;
+    }
+    width_ = width;
+    height_ = height;
+    rgba_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xFF000000u);
+    CanvasColours();
+    page_open_screen(width, height);
+    return DD_OK;
+}
+
+void WebDisplay::Present(const Frame& frame) {
+    if (rgba_.empty() || frame.width != width_ || frame.height != height_) {
+        return;
+    }
+    PumpAudio();
+    page_next_frame();
+    const auto& colours = CanvasColours();
+    std::uint32_t* out = rgba_.data();
+    for (std::int32_t y = 0; y < height_; ++y) {
+        const std::uint16_t* row = frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride;
+        for (std::int32_t x = 0; x < width_; ++x) {
+            *out++ = colours[row[x]];
+        }
+    }
+    page_draw(rgba_.data(), width_, height_);
+}
+
+void WebDisplay::Close() {
+    rgba_.clear();
+    width_ = height_ = 0;
+}
+
+void InstallDisplay() {
+    Installed() = std::make_unique<WebDisplay>();
+    SetDisplayOutput(Installed().get());
+}
+
+void UninstallDisplay() {
+    SetDisplayOutput(nullptr);
+    Installed().reset();
+}
+
+} // namespace platform::web

@@ -1,0 +1,32 @@
+#pragma once
+// The display in the page: each flipped 800 x 600 RGB565 picture is turned
+// into RGBA and put on the canvas at the page's next animation frame, so the
+// game runs one frame per frame the browser shows. The page scales the
+// canvas to fit with its aspect kept.
+#include <cstdint>
+#include <vector>
+
+#include "platform/display_output.h"
+
+namespace platform::web {
+
+// RGB565 to the canvas's RGBA bytes (read as one little-endian word), opaque,
+// each channel widened as the screenshots widen it.
+std::uint32_t Rgb565ToCanvas(std::uint16_t pixel);
+
+class WebDisplay final : public DisplayOutput {
+  public:
+    HResult Open(std::int32_t width, std::int32_t height) override;
+    void Present(const Frame& frame) override;
+    void Close() override;
+
+  private:
+    std::vector<std::uint32_t> rgba_;
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+};
+
+void InstallDisplay();
+void UninstallDisplay();
+
+} // namespace platform::web
