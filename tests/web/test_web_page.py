@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+"""The browser build played in headless Chromium.
+
+usage: test_web_page.py WEB_FOLDER RUN_FOLDER
+
+Serves WEB_FOLDER on 127.0.0.1, loads the page and plays: the title screen
+shows (against DATA/BASIC/Title.bmp of RUN_FOLDER), Enter starts a game whose
+play field shows (against DATA/LEVEL1/FonGame1.bmp), Space drops a bomb, Esc
+goes back to the title, and the sound that the first key press started is not
+silence. Exits 77 (skipped) when emscripten, Chromium or Selenium is missing.
+"""
+import base64
+import json
+import os
+import shutil
+import sys
+import tempfile
+import threading
+import time
+
+SKIP = 77
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "platform", "web"))
+
+STATE_PLAYING = 1
+STATE_MENU = 2
+
+
+def skip(why):
+    print(f"SKIPPED: {why}")
+    sys.exit(SKIP)
+
+
+def fail(why):
+    print(f"FAILED: {why}")
+    sys.exit(1)
+
+
+def find_browser():
+    for name in (os.environ.get("VELMORA2_CHROMIUM"), "chromium", "chromium-browser", "google-chrome"):
+        if name and shutil.which(name):
+            return shutil.which(name)
+    return None
+
+
+def expanded_565(r, g, b):
+    """A colour as the 16-bit screen shows it."""
+    r5, g6, b5 = r >> 3, g >> 2, b >> 3
+    return ((r5 << 3) | (r5 >> 2), (g6 << 2) | (g6 >> 4), (b5 << 3) | (b5 >> 2))
+
+
+def read_bmp(path):
+    """An uncompressed 24-bit BMP as top-down rows of (r, g, b) in the screen's colours."""
+    with open(path, "rb") as f:
+        data = f.read()
+    offset = int.from_bytes(data[10:14], "little")
+    width = int.from_bytes(data[18:22], "little", signed=True)
+    height = int.from_bytes(data[22:26], "little", signed=True)
+    if int.from_bytes(data[28:30], "little") != 24:
+        fail(f"{path} is not a 24-bit bitmap")
+    stride = (width * 3 + 3) & ~3
+    rows = []
+    for y in range(abs(height)):
+        row = data[offset + y * stride : offset + y * stride + width * 3]
+        rows.append([expanded_565(row[3 * x + 2], row[3 * x + 1], row[3 * x]) for x in range(width)])
+    if height > 0:
+        rows.reverse()
+    return width, abs(height), rows
+
+
+class Page:
+    def __init__(self, driver):
+        self.d = driver
+
+    def js(self, script):
+        return self.d.execute_script(script)
+
+    def wait(self, what, condition, timeout=20.0):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            value = condition()
+            if value:
+                return value
+            time.sleep(0.05)
+        fail(f"{what} did not happen within {timeout:.0f} s; game state {self.state()}")
+
+    def state(self):
+        return self.js("return velmora2.ended === null && velmora2.framesDrawn ? velmora2.gameState() : null")
+
+    def key(self, name, down):
+        key, code, vk = {"Enter": ("Enter", "Enter", 13), "Space": (" ", "Space", 32), "Escape": ("Escape", "Escape", 27)}[name]
+        event = {"type": "keyDown" if down else "keyUp", "key": key, "code": code,
+                 "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk}
+        if down and name == "Enter":
+            event["text"] = "\r"
+        self.d.execute_cdp_cmd("Input.dispatchKeyEvent", event)
+
+    def tap(self, name):
+        self.key(name, True)
+        time.sleep(0.1)
+        self.key(name, False)
+
+    def canvas(self):
+        """The canvas as RGBA bytes."""
+        encoded = self.js("""
+            const c = document.getElementById('screen');
+            const px = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            let s = '';
+            for (let i = 0; i < px.length; i += 32768) s += String.fromCharCode.apply(null, px.subarray(i, i + 32768));
+            return [c.width, c.height, btoa(s)];""")
+        return encoded[0], encoded[1], base64.b64decode(encoded[2])
+
+    def share_like(self, bitmap):
+        """The share of sampled canvas pixels that are exactly the bitmap's."""
+        width, height, rgba = self.canvas()
+        bw, bh, rows = bitmap
+        if (width, height) != (bw, bh):
+            fail(f"the canvas is {width} x {height}, the bitmap {bw} x {bh}")
+        same = total = 0
+        for y in range(0, height, 3):
+            for x in range(0, width, 3):
+                i = 4 * (y * width + x)
+                total += 1
+                same += (rgba[i], rgba[i + 1], rgba[i + 2]) == rows[y][x]
+        return same / total
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__.strip())
+        return 2
+    web, run = sys.argv[1], sys.argv[2]
+    if not shutil.which("emcc"):
+        skip("emscripten (emcc) is missing, so there is no browser build to test")
+    browser = find_browser()
+    if not browser:
+        skip("Chromium is missing (none on PATH, nor in VELMORA2_CHROMIUM)")
+    driver_path = shutil.which("chromedriver") or "/usr/bin/chromedriver"
+    if not os.path.exists(driver_path):
+        skip("chromedriver is missing (Debian's chromium-driver)")
+    try:
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
+    except ImportError:
+        skip("Selenium for Python is missing (Debian's python3-selenium)")
+    if not os.path.exists(os.path.join(web, "velmora2.wasm")):
+        fail(f"no browser build in {web}: run make web")
+
+    import serve
+
+    title = read_bmp(os.path.join(run, "DATA", "BASIC", "Title.bmp"))
+    field = read_bmp(os.path.join(run, "DATA", "LEVEL1", "FonGame1.bmp"))
+
+    server = serve.make_server(web, 0)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    profile = tempfile.mkdtemp(prefix="velmora2-chromium-")
+    options = webdriver.ChromeOptions()
+    options.binary_location = browser
+    for flag in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--user-data-dir=" + profile, "--window-size=1024,800"):
+        options.add_argument(flag)
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium will not start as root without it
+    driver = webdriver.Chrome(service=Service(driver_path), options=options)
+    try:
+        page = Page(driver)
+        driver.get(f"http://127.0.0.1:{server.server_address[1]}/")
+
+        page.wait("the title screen", lambda: (page.state() or {}).get("gameState") == STATE_MENU)
+        # The title picture and the play field share their sky: a screen is
+        # told by the picture it matches nearly whole.
+        page.wait("the title picture on the canvas", lambda: page.share_like(title) > 0.9)
+        print("title screen: shown")
+
+        page.tap("Enter")
+        page.wait("a game starting", lambda: (page.state() or {}).get("gameState") == STATE_PLAYING)
+        page.wait("the play field on the canvas",
+                  lambda: page.share_like(field) > 0.8 and page.share_like(title) < 0.6)
+        print("Enter: the play field shows")
+
+        page.key("Space", True)
+        page.wait("a bomb falling", lambda: (page.state() or {}).get("bombFalling") == 1)
+        page.key("Space", False)
+        print("Space: a bomb falls")
+
+        page.tap("Escape")
+        page.wait("the title screen again", lambda: (page.state() or {}).get("gameState") == STATE_MENU)
+        page.wait("the title picture again", lambda: page.share_like(title) > 0.9)
+        print("Esc: back at the title")
+
+        # Mixed after the first key press: the title song, the start effect.
+        audio = page.wait("sound from the audio worklet",
+                          lambda: page.js("const a = velmora2.audio; return a.loudFrames > 4800 && a.peak > 0.01 && {loudFrames: a.loudFrames, peak: a.peak}")
+                          , timeout=20)
+        print(f"audio worklet: {audio['loudFrames']} frames over -60 dB, peak {audio['peak']:.3f}")
+        with open(os.path.join(web, "music", "music.json")) as f:
+            expected = len(json.load(f)["songs"])
+        songs = page.wait("every recorded song decoded",
+                          lambda: page.js(f"const r = velmora2.recordings; return r.length >= {expected} && r"))
+        for song in songs:
+            if not song["added"] or song["decodedFrames"] != song["frames"]:
+                fail(f"the recording {song} did not decode whole")
+        print(f"recorded songs: {len(songs)} decoded whole")
+        errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+        if errors:
+            fail(f"the page reported errors: {errors}")
+    finally:
+        driver.quit()
+        server.shutdown()
+        shutil.rmtree(profile, ignore_errors=True)
+    print("1 passed, 0 failed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
