@@ -39,5 +39,9 @@ bool ConvertForOutput(const PcmFormat& format, const std::uint8_t* data, std::si
 // Fills `frames` frames of interleaved stereo 16-bit with the current mix.
 // Called by the device with its lock held.
 void RenderAudioOutput(std::int16_t* out, int frames, int sampleRate);
+// Moves the mix on by `frames` frames without rendering them, for a device
+// that nobody listens to: effects run on to their end, the music goes on.
+// Called by the device with its lock held.
+void SkipAudioOutput(std::uint64_t frames, int sampleRate);
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/audio_output.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/audio_device.h"
@@ -107,6 +108,21 @@ bool ConvertForOutput(const PcmFormat& format, const std::uint8_t* data, std::si
 
 void RenderAudioOutput(std::int16_t* out, int frames, int sampleRate) {
     OutputMixer().Render(out, frames, sampleRate);
+}
+
+void SkipAudioOutput(std::uint64_t frames, int sampleRate) {
+    OutputMixer().Skip(frames, sampleRate);
+}
+
+void MusicSource::SkipMusic(std::uint64_t frames, int sampleRate) {
+    constexpr int kPiece = 1024;
+    float scratch[2 * kPiece];
+    while (frames > 0) {
+        const int n = static_cast<int>(std::min<std::uint64_t>(frames, kPiece));
+        std::fill(scratch, scratch + 2 * n, 0.0f);
+        RenderMusic(scratch, n, sampleRate);
+        frames -= static_cast<std::uint64_t>(n);
+    }
 }
 
 AudioOutputLock::AudioOutputLock() {

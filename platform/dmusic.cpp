@@ -383,6 +383,13 @@ void IDirectMusicPerformance::RenderMusic(float* mix, int frames, int /*sampleRa
     }
 }
 
+void IDirectMusicPerformance::SkipMusic(std::uint64_t frames, int /*sampleRate*/) {
+    // Until the instruments are in, the song is held at its start.
+    if (audible_ && synth_ && synth_->Ready()) {
+        sequencer_.Skip(*synth_, frames);
+    }
+}
+
 bool IDirectMusicPerformance::SongPlaying() const {
     AudioOutputLock lock;
     return sequencer_.Playing();

@@ -149,6 +149,7 @@ class IDirectMusicPerformance final : public MusicSource {
     void Release();
 
     void RenderMusic(float* mix, int frames, int sampleRate) override;
+    void SkipMusic(std::uint64_t frames, int sampleRate) override;
 
     // What the output hears now, read under the output lock.
     bool SongPlaying() const;

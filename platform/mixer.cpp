@@ -60,6 +60,25 @@ void Mixer::Render(std::int16_t* out, int frames, int sampleRate) {
     }
 }
 
+void Mixer::Skip(std::uint64_t frames, int sampleRate) {
+    if (music_ != nullptr) {
+        music_->SkipMusic(frames, sampleRate);
+    }
+    for (MixerVoice* voice : voices_) {
+        if (!voice->playing) {
+            continue;
+        }
+        const std::size_t total = voice->samples.size() / 2;
+        if (voice->frame >= total || frames >= total - voice->frame) {
+            voice->frame = 0;
+            voice->playing = false;
+        } else {
+            voice->frame += static_cast<std::size_t>(frames);
+        }
+    }
+    limiter_.Reset();
+}
+
 // Never destroyed, for the same reason as the output: a device thread may
 // still render while the process is being torn down.
 Mixer& OutputMixer() {

@@ -30,6 +30,9 @@ class Mixer {
     // Writes `frames` frames of the mix, kLimiterDelayFrames behind what the
     // voices and the music are at; allocates nothing.
     void Render(std::int16_t* out, int frames, int sampleRate);
+    // Moves the voices and the music on by `frames` frames as rendering them
+    // would, without mixing; the limiter starts afresh after the gap.
+    void Skip(std::uint64_t frames, int sampleRate);
     // Empties the limiter's delay line, for an output that opens afresh.
     void ResetLimiter() { limiter_.Reset(); }
 

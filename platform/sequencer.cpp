@@ -135,7 +135,7 @@ bool Sequencer::DispatchDue(Synth& synth, int& budget) {
     }
 }
 
-void Sequencer::Render(Synth& synth, float* stereo, int frames) {
+void Sequencer::Prepare(Synth& synth) {
     if (resetPending_) {
         synth.Reset();
         if (playing_) {
@@ -155,6 +155,57 @@ void Sequencer::Render(Synth& synth, float* stereo, int frames) {
             static_cast<std::uint64_t>(static_cast<double>(sequence_->lengthMicros) * framesPerMicro_);
         loopFrames_ = std::max(length, MinimumLoopFrames(rate_));
     }
+}
+
+void Sequencer::SendSettings(Synth& synth, std::size_t from, std::size_t to) const {
+    for (std::size_t i = from; i < to; ++i) {
+        const auto& e = sequence_->events[i];
+        const int kind = e.status & 0xF0;
+        if (kind == 0xB0 || kind == 0xC0 || kind == 0xE0) {
+            SendEvent(synth, e.status, e.data1, e.data2);
+        }
+    }
+}
+
+void Sequencer::Skip(Synth& synth, std::uint64_t frames) {
+    Prepare(synth);
+    if (!playing_ || frames == 0) {
+        return;
+    }
+    synth.AllSoundsOff();
+    const std::size_t count = sequence_->events.size();
+    std::uint64_t target = position_ + frames;
+    if (target >= loopFrames_) {
+        // The rest of this pass, then whole passes: one pass's settings leave
+        // the channels as any number of them would.
+        SendSettings(synth, next_, count);
+        const std::uint64_t passes = target / loopFrames_;
+        if (repeatsLeft_ != kRepeatForever && passes > repeatsLeft_) {
+            playing_ = false;
+            position_ = 0;
+            next_ = 0;
+            return;
+        }
+        if (repeatsLeft_ != kRepeatForever) {
+            repeatsLeft_ -= static_cast<std::uint32_t>(passes);
+        }
+        if (passes > 1) {
+            SendSettings(synth, 0, count);
+        }
+        target %= loopFrames_;
+        next_ = 0;
+    }
+    // As after rendering up to `target`: what lies before it has been sent.
+    const std::size_t from = next_;
+    while (next_ < count && EventFrame(next_) < target) {
+        ++next_;
+    }
+    SendSettings(synth, from, next_);
+    position_ = target;
+}
+
+void Sequencer::Render(Synth& synth, float* stereo, int frames) {
+    Prepare(synth);
     int budget = kMaxEventsPerRender;
     int done = 0;
     while (done < frames) {

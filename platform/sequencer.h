@@ -52,8 +52,16 @@ class Sequencer {
     // Renders `frames` frames of the synthesiser into `stereo` (written, not
     // added), feeding it every event that falls inside them.
     void Render(Synth& synth, float* stereo, int frames);
+    // Moves the song on by `frames` frames as rendering them would, without
+    // rendering: what sounded is cut, the skipped notes never start, and the
+    // channel settings met on the way (programs, controllers, bends) are sent.
+    void Skip(Synth& synth, std::uint64_t frames);
 
   private:
+    // A pending reset or cut, and the song's frames at the synthesiser's rate.
+    void Prepare(Synth& synth);
+    // Sends the channel settings among events [from, to) of the song.
+    void SendSettings(Synth& synth, std::size_t from, std::size_t to) const;
     std::uint64_t EventFrame(std::size_t index) const;
     // Sends what is due, spending `budget`; false when it ran out first.
     bool DispatchDue(Synth& synth, int& budget);

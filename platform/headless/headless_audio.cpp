@@ -91,11 +91,22 @@ class MemoryDevice final : public AudioDevice {
         const std::uint64_t elapsed = now - startUs_;
         const std::uint64_t rate = static_cast<std::uint64_t>(options_.sampleRate);
         const std::uint64_t due = elapsed / 1'000'000u * rate + elapsed % 1'000'000u * rate / 1'000'000u;
+        // Nobody hears a long stretch of a device that keeps nothing: all but
+        // its end is skipped, so a jump of the clock by hours costs no more
+        // than a frame.
+        const std::uint64_t tail = rate / 4;
+        if (!options_.keepsAudio && due - framesDone_ > tail) {
+            const std::uint64_t skipped = due - framesDone_ - tail;
+            SkipAudioOutput(skipped, options_.sampleRate);
+            framesDone_ += skipped;
+        }
         while (framesDone_ < due) {
             const int n = static_cast<int>(std::min<std::uint64_t>(
                 due - framesDone_, static_cast<std::uint64_t>(options_.bufferFrames)));
             RenderAudioOutput(chunk_.data(), n, options_.sampleRate);
-            captured_.insert(captured_.end(), chunk_.begin(), chunk_.begin() + 2 * n);
+            if (options_.keepsAudio) {
+                captured_.insert(captured_.end(), chunk_.begin(), chunk_.begin() + 2 * n);
+            }
             framesDone_ += static_cast<std::uint64_t>(n);
         }
     }

@@ -23,7 +23,7 @@ class MixerTest : public ::testing::Test {
   protected:
     void SetUp() override {
         SetClockSource(&clock);
-        headless::InstallAudio({});
+        headless::InstallAudio(options);
         ResetSoundBufferNumbers();
         SetAudioEventListener([this](const AudioEvent& e) { events.push_back(e); });
         ASSERT_EQ(DirectSoundCreate(nullptr, &sound, nullptr), DS_OK);
@@ -87,6 +87,7 @@ class MixerTest : public ::testing::Test {
     }
     void Advance(int ms) { clock.AdvanceMilliseconds(static_cast<std::uint64_t>(ms)); }
 
+    headless::AudioOptions options;
     VirtualClock clock;
     DirectSound* sound = nullptr;
     std::vector<DirectSoundBuffer*> buffers;
@@ -337,6 +338,67 @@ TEST_F(MixerTest, MusicIsMixedUnderTheEffects) {
     EXPECT_EQ(music.rate, 44100);
     EXPECT_EQ(out[0], 8192 + 100);
     EXPECT_EQ(out[2 * 19], 8192);
+}
+
+// A stream that counts what it was asked to render and to skip.
+class CountingMusic final : public MusicSource {
+  public:
+    void RenderMusic(float*, int frames, int) override { rendered += static_cast<std::uint64_t>(frames); }
+    void SkipMusic(std::uint64_t frames, int) override { skipped += frames; }
+    std::uint64_t rendered = 0;
+    std::uint64_t skipped = 0;
+};
+
+TEST(MixerSkip, VoicesRunOnAsRenderingWouldAndEndWhereTheyWould) {
+    struct Case {
+        std::uint64_t skip;
+        bool plays;
+    };
+    const auto ramp = Ramp(1000, 13);
+    for (const Case c : {Case{300, true}, Case{699, true}, Case{700, false}, Case{4'000'000'000ull, false}}) {
+        SCOPED_TRACE(c.skip);
+        MixerVoice voice;
+        for (const std::int16_t v : ramp) {
+            voice.samples.insert(voice.samples.end(), {v, v});
+        }
+        voice.frame = 300;
+        voice.playing = true;
+        Mixer mixer;
+        mixer.AddVoice(&voice);
+        mixer.Skip(c.skip, 44100);
+        EXPECT_EQ(voice.playing, c.plays);
+        std::vector<std::int16_t> out(2 * (kLimiterDelayFrames + 1));
+        mixer.Render(out.data(), kLimiterDelayFrames + 1, 44100);
+        const std::size_t next = 300 + static_cast<std::size_t>(c.skip);
+        EXPECT_EQ(out[2 * kLimiterDelayFrames], c.plays ? ramp[next] : 0) << "the frame after the skip";
+    }
+}
+
+class QuietMachineTest : public MixerTest {
+  protected:
+    void SetUp() override {
+        options.keepsAudio = false;
+        MixerTest::SetUp();
+    }
+};
+
+TEST_F(QuietMachineTest, KeepsNothingAndOfAnHourRendersOnlyTheLastQuarterSecond) {
+    CountingMusic music;
+    SetMusicSource(&music);
+    DirectSoundBuffer* b = Buffer(Pcm(1, 44100, 16), Mono16(std::vector<std::int16_t>(44100, 500)));
+    b->Play(0, 0, 0);
+    Advance(16);
+    headless::RenderAudioUntilNow();
+    EXPECT_EQ(music.rendered, 705u) << "a frame's worth is rendered";
+    EXPECT_EQ(music.skipped, 0u);
+    Advance(3'600'000);
+    headless::RenderAudioUntilNow();
+    SetMusicSource(nullptr);
+    EXPECT_TRUE(headless::RenderedAudio().empty());
+    EXPECT_EQ(headless::RenderedFrames(), 44100u * 3600 + 705);
+    EXPECT_EQ(music.rendered, 705u + 11025);
+    EXPECT_EQ(music.skipped, 44100u * 3600 - 11025);
+    EXPECT_FALSE(b->Playing()) << "the effect ran to its end in the skipped hour";
 }
 
 // Each layout a WAV file can carry turns into the output format, extremes included.

@@ -181,6 +181,66 @@ TEST(Sequencer, RepeatsForeverAndStopCutsAtTheNextBuffer) {
     EXPECT_EQ(synth.calls, want) << "cut before anything of the next buffer is rendered, then nothing";
 }
 
+// A skip leaves the song where rendering the same frames would: the notes
+// after it come at the same frames, the skipped ones never start, the
+// program set on the way stays.
+TEST(Sequencer, SkippingAStretchLeavesTheSongWhereRenderingItWould) {
+    const auto song = SequenceOf(test_midi::Melody(4, 60, 33));
+    for (const std::uint64_t skip : {1000ull, 30000ull, 88200ull, 200000ull, 44100ull * 3600}) {
+        SCOPED_TRACE(skip);
+        RecordingSynth rendered(44100);
+        platform::Sequencer straight;
+        straight.Start(song, platform::kRepeatForever);
+        RenderFrames(straight, rendered, static_cast<int>(skip) + 88200);
+        std::vector<RecordingSynth::Call> want;
+        for (auto c : Only(rendered.calls, "on")) {
+            if (c.frame >= skip) {
+                c.frame -= skip;
+                want.push_back(c);
+            }
+        }
+
+        RecordingSynth skipped(44100);
+        platform::Sequencer sequencer;
+        sequencer.Start(song, platform::kRepeatForever);
+        sequencer.Skip(skipped, skip);
+        EXPECT_TRUE(Only(skipped.calls, "on").empty()) << "skipped notes never start";
+        ASSERT_FALSE(Only(skipped.calls, "program").empty());
+        EXPECT_EQ(Only(skipped.calls, "program").back().b, 33);
+        skipped.calls.clear();
+        RenderFrames(sequencer, skipped, 88200);
+        EXPECT_EQ(Only(skipped.calls, "on"), want);
+        EXPECT_TRUE(sequencer.Playing());
+    }
+}
+
+TEST(Sequencer, ANoteSoundingWhenASkipBeginsDoesNotHangAfterIt) {
+    platform::BasicSynth synth(44100);
+    platform::Sequencer sequencer;
+    sequencer.Start(SequenceOf(test_midi::Melody(4)), platform::kRepeatForever);
+    RenderFrames(sequencer, synth, 1000);
+    ASSERT_EQ(synth.SoundingVoices(), 1);
+    sequencer.Skip(synth, 30000); // past its end, whose note-off is skipped
+    EXPECT_EQ(synth.SoundingVoices(), 0);
+}
+
+TEST(Sequencer, ASkipPastTheLastRepeatEndsTheSong) {
+    const auto song = SequenceOf(test_midi::Melody(1)); // half a second a pass
+    RecordingSynth synth(44100);
+    platform::Sequencer sequencer;
+    sequencer.Start(song, 2);
+    sequencer.Skip(synth, 60000);
+    EXPECT_TRUE(sequencer.Playing()) << "in the third pass";
+    synth.calls.clear();
+    RenderFrames(sequencer, synth, 10000);
+    EXPECT_EQ(Only(synth.calls, "all-notes-off").at(0).frame, 66150u - 60000u);
+    EXPECT_FALSE(sequencer.Playing());
+
+    sequencer.Start(song, 2);
+    sequencer.Skip(synth, 44100ull * 86400);
+    EXPECT_FALSE(sequencer.Playing());
+}
+
 TEST(Sequencer, StartAfterStopBeginsAgainFromTheTop) {
     RecordingSynth synth(44100);
     platform::Sequencer sequencer;

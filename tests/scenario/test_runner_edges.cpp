@@ -1,7 +1,8 @@
-// The scenario runner at the edges of its commands: a clock that stands still,
-// Esc before the program runs.
+// The scenario runner at the edges of its commands: a clock that stands still
+// or jumps a day, Esc before the program runs.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tests/scenario/sim_run.h"
@@ -42,4 +43,29 @@ TEST(RunnerEdges, EscTappedBeforeTheFirstFramesReachesTheProgramWhenItStarts) {
     EXPECT_EQ(plain.State("s")["levelIntroPending"], 1);
     EXPECT_EQ(run.State("s").sprites[kPlane].visible, 0);
     EXPECT_EQ(run.State("s")["levelIntroPending"], 0);
+}
+
+TEST(RunnerEdges, ADayLongStepIsOneTurnAfterWhichTheWhistleIsOverAndTheSongGoesOn) {
+    constexpr long long kDay = 86'400'000;
+    const auto run = RunSim("day-step", "calendar 1700000000\nframes 2\ntap enter\nframes 2\n"
+                                        "press space\nframes 40\nrelease space\n"
+                                        "step 86400000\nframes 1\nstep 16\nframes 300\nstate after\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const auto at = [](const std::string& event) { return std::atoll(event.c_str()); };
+    long long whistle = -1, blast = -1;
+    for (const auto& e : run.events) {
+        if (e.ends_with(" sound 3") && whistle < 0) {
+            whistle = at(e);
+        }
+        if (e.ends_with(" sound 0") && at(e) > kDay) {
+            blast = at(e);
+        }
+        EXPECT_FALSE(e.ends_with(" sound-stop 3")) << "the whistle ran to its end during the day: " << e;
+    }
+    EXPECT_GE(whistle, 0);
+    EXPECT_LT(whistle, kDay) << "the bomb was dropped before the day";
+    EXPECT_GT(blast, kDay) << "and it burst after it";
+    ASSERT_GE(run.events.size(), 2u);
+    EXPECT_TRUE(run.events[run.events.size() - 2].ends_with(" music-stop")) << "the song played to the end";
+    EXPECT_EQ(run.State("after")["frameDeltaMs"], 16) << "the day's delta is not used";
 }

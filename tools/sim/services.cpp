@@ -18,7 +18,8 @@ void InstallServices(ServiceHooks hooks) {
         });
     platform::SetAudioEventListener(std::move(hooks.audio));
     platform::headless::InstallDisplay();
-    platform::headless::InstallAudio();
+    // Nobody listens to a scripted run: its sound is not kept.
+    platform::headless::InstallAudio({.keepsAudio = false});
 }
 
 void UninstallServices() {
@@ -30,8 +31,6 @@ void UninstallServices() {
 
 void AdvanceAudio() {
     platform::headless::RenderAudioUntilNow();
-    // The runner only reports what started and stopped; the samples are not kept.
-    platform::headless::ClearRenderedAudio();
 }
 
 void WriteScreenshot(const std::string& path) {
