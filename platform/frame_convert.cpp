@@ -27,11 +27,12 @@ std::uint32_t ExpandOne(std::uint16_t p, TargetLayout layout) {
     return kOpaque | (layout == TargetLayout::Xbgr8888 ? Rgb565ToColorRef(p) : Rgb565ToXrgb(p));
 }
 
-template <class V16, class V32>
-[[gnu::always_inline]] inline void ExpandRowWith(std::uint32_t* to, const std::uint16_t* from, std::size_t n,
-                                                 TargetLayout layout) {
+// The generic form, for processors without the x86 paths below.
+template <class V16, class V32, bool Bgr>
+[[gnu::always_inline]] inline void ExpandRowWith(std::uint32_t* to, const std::uint16_t* from,
+                                                 std::size_t n) {
     constexpr std::size_t k = sizeof(V16) / sizeof(std::uint16_t);
-    const bool bgr = layout == TargetLayout::Xbgr8888;
+    constexpr TargetLayout layout = Bgr ? TargetLayout::Xbgr8888 : TargetLayout::Xrgb8888;
     std::size_t i = 0;
     for (; i + k <= n; i += k) {
         V16 narrow;
@@ -43,13 +44,84 @@ template <class V16, class V32>
         r = (r << 3) | (r >> 2);
         g = (g << 2) | (g >> 4);
         b = (b << 3) | (b >> 2);
-        const V32 out = bgr ? (kOpaque | (b << 16) | (g << 8) | r) : (kOpaque | (r << 16) | (g << 8) | b);
+        V32 out;
+        if constexpr (Bgr) {
+            out = kOpaque | (b << 16) | (g << 8) | r;
+        } else {
+            out = kOpaque | (r << 16) | (g << 8) | b;
+        }
         std::memcpy(to + i, &out, sizeof out);
     }
     for (; i < n; ++i) {
         to[i] = ExpandOne(from[i], layout);
     }
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+// Eight pixels in 16-bit lanes: each channel widened to 8 bits in place, then
+// the low halves (green and blue, or green and red) and the high halves
+// (0xFF and the third channel) interleaved into 32-bit pixels.
+template <bool Bgr>
+[[gnu::always_inline]] inline void ExpandEight(__m128i p, __m128i* lowPixels, __m128i* highPixels) {
+    const __m128i five = _mm_set1_epi16(0x1F);
+    const __m128i r5 = _mm_srli_epi16(p, 11);
+    const __m128i g6 = _mm_and_si128(_mm_srli_epi16(p, 5), _mm_set1_epi16(0x3F));
+    const __m128i b5 = _mm_and_si128(p, five);
+    const __m128i r8 = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
+    const __m128i g8 = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+    const __m128i b8 = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+    const __m128i low = _mm_or_si128(_mm_slli_epi16(g8, 8), Bgr ? r8 : b8);
+    const __m128i high = _mm_or_si128(_mm_set1_epi16(static_cast<short>(0xFF00)), Bgr ? b8 : r8);
+    *lowPixels = _mm_unpacklo_epi16(low, high);
+    *highPixels = _mm_unpackhi_epi16(low, high);
+}
+
+template <bool Bgr> void ExpandRowSse2(std::uint32_t* to, const std::uint16_t* from, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m128i a;
+        __m128i b;
+        ExpandEight<Bgr>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)), &a, &b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 4), b);
+    }
+    for (; i < n; ++i) {
+        to[i] = ExpandOne(from[i], Bgr ? TargetLayout::Xbgr8888 : TargetLayout::Xrgb8888);
+    }
+}
+
+// The same sixteen pixels a step, each channel's bits put straight where they
+// go with as few shifts as can be (shifts share two ports, the masks have three).
+template <bool Bgr>
+__attribute__((target("avx2"))) void ExpandRowAvx2(std::uint32_t* to, const std::uint16_t* from,
+                                                   std::size_t n) {
+    const __m256i opaque = _mm256_set1_epi16(static_cast<short>(0xFF00));
+    const __m256i mF8 = _mm256_set1_epi16(0x00F8);
+    const __m256i m07 = _mm256_set1_epi16(0x0007);
+    const __m256i mFC00 = _mm256_set1_epi16(static_cast<short>(0xFC00));
+    const __m256i m0300 = _mm256_set1_epi16(0x0300);
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        // Quarters 0 2 1 3, so that the unpacking within each half yields pixels in order.
+        const __m256i p =
+            _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)), 0xD8);
+        // Red to bits 0-7: its five bits, then their top three again.
+        const __m256i r8 =
+            _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(p, 8), mF8), _mm256_srli_epi16(p, 13));
+        // Green to bits 8-15: its six bits, then their top two again.
+        const __m256i g8 = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(p, 5), mFC00),
+                                           _mm256_and_si256(_mm256_srli_epi16(p, 1), m0300));
+        // Blue to bits 0-7 the same way as red.
+        const __m256i b8 = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(p, 3), mF8),
+                                           _mm256_and_si256(_mm256_srli_epi16(p, 2), m07));
+        const __m256i low = _mm256_or_si256(g8, Bgr ? r8 : b8);
+        const __m256i high = _mm256_or_si256(opaque, Bgr ? b8 : r8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_unpacklo_epi16(low, high));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i + 8), _mm256_unpackhi_epi16(low, high));
+    }
+    ExpandRowSse2<Bgr>(to + i, from + i, n - i);
+}
+#endif
 
 template <class V16, class V32>
 [[gnu::always_inline]] inline void NarrowRowWith(std::uint16_t* to, const std::uint32_t* from,
@@ -69,7 +141,19 @@ template <class V16, class V32>
 }
 
 void ExpandRowPlain(std::uint32_t* to, const std::uint16_t* from, std::size_t n, TargetLayout layout) {
-    ExpandRowWith<U16x8, U32x8>(to, from, n, layout);
+#if defined(__x86_64__) || defined(__i386__)
+    if (layout == TargetLayout::Xbgr8888) {
+        ExpandRowSse2<true>(to, from, n);
+    } else {
+        ExpandRowSse2<false>(to, from, n);
+    }
+#else
+    if (layout == TargetLayout::Xbgr8888) {
+        ExpandRowWith<U16x8, U32x8, true>(to, from, n);
+    } else {
+        ExpandRowWith<U16x8, U32x8, false>(to, from, n);
+    }
+#endif
 }
 
 void NarrowRowPlain(std::uint16_t* to, const std::uint32_t* from, std::size_t n) {
@@ -83,11 +167,6 @@ void GatherPlain(std::uint32_t* to, const std::uint32_t* from, const std::int32_
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) void ExpandRowAvx2(std::uint32_t* to, const std::uint16_t* from,
-                                                   std::size_t n, TargetLayout layout) {
-    ExpandRowWith<U16x16, U32x16>(to, from, n, layout);
-}
-
 __attribute__((target("avx2"))) void NarrowRowAvx2(std::uint16_t* to, const std::uint32_t* from,
                                                    std::size_t n) {
     NarrowRowWith<U16x16, U32x16>(to, from, n);
@@ -124,7 +203,11 @@ int BytesPerPixel(TargetLayout layout) {
 void Rgb565ToTrueColourRow(std::uint32_t* to, const std::uint16_t* from, std::size_t n, TargetLayout layout) {
 #if defined(__x86_64__) || defined(__i386__)
     if (WideMovesInUse()) {
-        ExpandRowAvx2(to, from, n, layout);
+        if (layout == TargetLayout::Xbgr8888) {
+            ExpandRowAvx2<true>(to, from, n);
+        } else {
+            ExpandRowAvx2<false>(to, from, n);
+        }
         return;
     }
 #endif

@@ -1,0 +1,155 @@
+// The flip's conversion of one 800 x 600 RGB565 frame against the floor, a
+// memcpy of the frame, and against SDL's way: SDL_UpdateTexture from an
+// RGB565 surface into a renderer that has no RGB565 textures, which converts
+// with SDL_ConvertPixels. With a display (DISPLAY set) both also run into a
+// streaming texture of the default renderer, upload included.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/frame_convert.h"
+#include "platform/pixel_format.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr int kW = 800;
+constexpr int kH = 600;
+
+// A picture that is not one colour: every 16-bit value in turn.
+const std::vector<std::uint16_t>& Frame() {
+    static const std::vector<std::uint16_t> frame = [] {
+        std::vector<std::uint16_t> f(kW * kH);
+        for (std::size_t i = 0; i < f.size(); ++i) {
+            f[i] = static_cast<std::uint16_t>(i * 7);
+        }
+        return f;
+    }();
+    return frame;
+}
+
+void BM_FrameMemcpy(benchmark::State& state) {
+    std::vector<std::uint16_t> to(kW * kH);
+    for (auto _ : state) {
+        std::memcpy(to.data(), Frame().data(), to.size() * 2);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_OurConversion(benchmark::State& state) {
+    std::vector<std::uint32_t> to(kW * kH);
+    FrameScaler scaler;
+    scaler.Configure(kW, kH, Rect{0, 0, kW, kH}, TargetLayout::Xrgb8888);
+    for (auto _ : state) {
+        scaler.Draw(Frame().data(), kW, to.data(), kW * 4);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_SdlConvertPixels(benchmark::State& state) {
+    std::vector<std::uint32_t> to(kW * kH);
+    for (auto _ : state) {
+        SDL_ConvertPixels(kW, kH, SDL_PIXELFORMAT_RGB565, Frame().data(), kW * 2, SDL_PIXELFORMAT_ARGB8888,
+                          to.data(), kW * 4);
+        benchmark::ClobberMemory();
+    }
+}
+
+// The window surface path on a 1280 x 1024 desktop: converted and scaled to 1280 x 960.
+void BM_OurConversionScaled1280(benchmark::State& state) {
+    std::vector<std::uint32_t> to(1280 * 1024);
+    FrameScaler scaler;
+    scaler.Configure(kW, kH, FitRect(kW, kH, 1280, 1024), TargetLayout::Xrgb8888);
+    for (auto _ : state) {
+        scaler.Draw(Frame().data(), kW, to.data(), 1280 * 4);
+        benchmark::ClobberMemory();
+    }
+}
+
+// What every flip pays before drawing: finding the rows that changed (none here).
+void BM_FindChangedRows(benchmark::State& state) {
+    FrameChanges changes;
+    changes.Update(Frame().data(), kW, kH, kW);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(changes.Update(Frame().data(), kW, kH, kW).size());
+    }
+}
+
+// A hidden window with the default renderer, when there is a display.
+struct Renderer {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    Renderer() {
+        if (std::getenv("DISPLAY") == nullptr || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            return;
+        }
+        window = SDL_CreateWindow("bench", 0, 0, kW, kH, SDL_WINDOW_HIDDEN);
+        renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+    }
+    ~Renderer() {
+        if (renderer) {
+            SDL_DestroyRenderer(renderer);
+        }
+        if (window) {
+            SDL_DestroyWindow(window);
+        }
+    }
+};
+
+Renderer& TheRenderer() {
+    static Renderer r;
+    return r;
+}
+
+void BM_OurFlipIntoTexture(benchmark::State& state) {
+    SDL_Renderer* renderer = TheRenderer().renderer;
+    if (renderer == nullptr) {
+        state.SkipWithError("no display");
+        return;
+    }
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, kW, kH);
+    FrameScaler scaler;
+    scaler.Configure(kW, kH, Rect{0, 0, kW, kH}, TargetLayout::Xrgb8888);
+    for (auto _ : state) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        SDL_LockTexture(texture, nullptr, &pixels, &pitch);
+        scaler.Draw(Frame().data(), kW, pixels, pitch);
+        SDL_UnlockTexture(texture);
+    }
+    SDL_DestroyTexture(texture);
+}
+
+void BM_SdlUpdateTexture(benchmark::State& state) {
+    SDL_Renderer* renderer = TheRenderer().renderer;
+    if (renderer == nullptr) {
+        state.SkipWithError("no display");
+        return;
+    }
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, kW, kH);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kW, kH, 16, SDL_PIXELFORMAT_RGB565);
+    std::memcpy(surface->pixels, Frame().data(), Frame().size() * 2);
+    for (auto _ : state) {
+        SDL_UpdateTexture(texture, nullptr, surface->pixels, surface->pitch);
+    }
+    SDL_FreeSurface(surface);
+    SDL_DestroyTexture(texture);
+}
+
+} // namespace
+
+BENCHMARK(BM_FrameMemcpy);
+BENCHMARK(BM_OurConversion);
+BENCHMARK(BM_SdlConvertPixels);
+BENCHMARK(BM_OurConversionScaled1280);
+BENCHMARK(BM_FindChangedRows);
+BENCHMARK(BM_OurFlipIntoTexture);
+BENCHMARK(BM_SdlUpdateTexture);
+
+BENCHMARK_MAIN();
