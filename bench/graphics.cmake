@@ -10,3 +10,6 @@ add_library(present_probe MODULE ${CMAKE_CURRENT_LIST_DIR}/present_probe.cpp)
 
 add_executable(bench_present ${CMAKE_CURRENT_LIST_DIR}/bench_present.cpp)
 target_link_libraries(bench_present PRIVATE v2_platform benchmark::benchmark PkgConfig::SDL2)
+
+add_executable(bench_load ${CMAKE_CURRENT_LIST_DIR}/bench_load.cpp)
+target_link_libraries(bench_load PRIVATE v2_game benchmark::benchmark)
