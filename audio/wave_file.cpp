@@ -62,7 +62,8 @@ Chunks FindChunks(const std::uint8_t* view, std::uint32_t length) {
 }
 } // namespace
 
-WaveFile::WaveFile() : view(nullptr), format(nullptr), position(0), dataSize(0), dataStart(0) {}
+WaveFile::WaveFile()
+    : view(nullptr), format(nullptr), position(0), dataSize(0), dataStart(0), alignedFormat{} {}
 
 WaveFile::~WaveFile() {
     Close();
@@ -94,7 +95,14 @@ bool WaveFile::Open(const char* path) {
         return false;
     }
     const Chunks chunks = FindChunks(view, length);
-    format = reinterpret_cast<const platform::WaveFormat*>(view + chunks.formatAt);
+    // Chunks are aligned to two bytes only; a record the walk found at an
+    // address its fields cannot be read from is copied out first.
+    if (chunks.formatAt % alignof(platform::WaveFormat) == 0) {
+        format = reinterpret_cast<const platform::WaveFormat*>(view + chunks.formatAt);
+    } else {
+        std::memcpy(&alignedFormat, view + chunks.formatAt, sizeof alignedFormat);
+        format = &alignedFormat;
+    }
     dataStart = chunks.dataAt;
     position = dataStart;
     dataSize = chunks.dataSize;

@@ -27,5 +27,6 @@ class WaveFile {
     const platform::WaveFormat* format;
     std::uint32_t position;
     std::uint32_t dataSize;
-    std::uint32_t dataStart; // file offset of the first sample
+    std::uint32_t dataStart;            // file offset of the first sample
+    platform::WaveFormat alignedFormat; // the format record, when it cannot be used in place
 };

@@ -109,7 +109,7 @@ TEST_F(WaveFileTest, FindsTheFormatAndTheSamplesAmongOtherChunks) {
         const char* name;
         WavLayout layout;
     };
-    std::vector<Case> cases(4);
+    std::vector<Case> cases(5);
     cases[0] = {"list_between", {}};
     cases[0].layout.between = Chunk("LIST", names);
     cases[1] = {"odd_chunk_between", {}};
@@ -119,6 +119,8 @@ TEST_F(WaveFileTest, FindsTheFormatAndTheSamplesAmongOtherChunks) {
     cases[2].layout.between = Chunk("fact", {10, 0, 0, 0});
     cases[3] = {"chunk_before_format", {}};
     cases[3].layout.before = Chunk("LIST", names);
+    cases[4] = {"format_two_bytes_off_a_word", {}};
+    cases[4].layout.before = Chunk("junk", {1, 2});
     const auto samples = Ramp(10);
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,6 +130,7 @@ TEST_F(WaveFileTest, FindsTheFormatAndTheSamplesAmongOtherChunks) {
         ASSERT_TRUE(wave.Open(Write("a.wav", WavBytes(c.layout, samples)).c_str()));
         EXPECT_EQ(wave.GetSize(), 10u);
         ASSERT_NE(wave.GetFormat(), nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wave.GetFormat()) % alignof(platform::WaveFormat), 0u);
         EXPECT_EQ(wave.GetFormat()->channels, 2);
         EXPECT_EQ(wave.GetFormat()->samplesPerSec, 22050u);
         std::vector<std::uint8_t> out(12, 0x55);
