@@ -43,15 +43,64 @@ class RealDesktop : public ::testing::Test {
         display = desktop.Display();
     }
 
+    // A game not yet seen to end is still ours to end, whatever the test found.
     void TearDown() override { scenario::Stop(game); }
 
+    // Waits for the game to end; only a game that ended is forgotten, so one
+    // that outlives the wait is killed by TearDown.
+    int WaitGameExit(std::chrono::milliseconds timeout) {
+        const int code = WaitExit(game, timeout);
+        if (code != -1) {
+            game = -1;
+        }
+        return code;
+    }
+
     int X(const std::string& command) { return desktop.X(command); }
-    // Holds a key long enough for a frame to see it.
+    // Frames that have read the keyboard so far: each writes "Перемещение
+    // игрока" to the game's log (the games here run with --log).
+    int FramesRead() {
+        static const std::string kUpdateLine =
+            "\xCF\xE5\xF0\xE5\xEC\xE5\xF9\xE5\xED\xE8\xE5 \xE8\xE3\xF0\xEE\xEA\xE0";
+        std::ifstream in(folder / "log.txt", std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(logRead));
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        const auto end = text.rfind('\n'); // whole lines only
+        if (end == std::string::npos) {
+            return framesRead;
+        }
+        for (auto at = text.find(kUpdateLine); at != std::string::npos && at < end;
+             at = text.find(kUpdateLine, at + 1)) {
+            ++framesRead;
+        }
+        logRead += end + 1;
+        return framesRead;
+    }
+    // True while the game has not ended (an ended one is left for WaitExit to reap).
+    bool GameRunning() {
+        siginfo_t info{};
+        return game > 0 && waitid(P_PID, static_cast<id_t>(game), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == 0;
+    }
+    // Waits until `frames` more frames have read the keyboard, however slow
+    // the machine (at most half a minute).
+    void WaitFrames(int frames) {
+        const int until = FramesRead() + frames;
+        for (int i = 0; i < 3000 && FramesRead() < until && GameRunning(); ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    // Holds a key for 150 ms and until a frame has read the keyboard after
+    // that, then lets go until frames have seen the release: on a loaded
+    // machine a fixed hold may fall between two frames. The hold stays short
+    // of the menu's 0.2 s key gate wherever frames come faster than that.
     void Key(const std::string& key) {
         X("xdotool keydown " + key);
         std::this_thread::sleep_for(150ms);
+        WaitFrames(1);
         X("xdotool keyup " + key);
         std::this_thread::sleep_for(350ms);
+        WaitFrames(2);
     }
     scenario::Picture Screenshot(const std::string& name) {
         return desktop.Screenshot((folder / (name + ".png")).string());
@@ -81,6 +130,8 @@ class RealDesktop : public ::testing::Test {
     fs::path folder;
     std::string display;
     pid_t game = -1;
+    std::size_t logRead = 0;
+    int framesRead = 0;
 };
 
 bool RealDesktop::WaitForScreen(const std::string& name, const platform::DecodedBitmap& bitmap, int top,
@@ -152,6 +203,7 @@ TEST_F(RealDesktop, ShowsTheTitleThenThePlayFieldAndSoundsTheSongAndTheButton) {
     X("xdotool keydown Up");
     const auto clickStart = AudioBytes();
     std::this_thread::sleep_for(150ms);
+    WaitFrames(1);
     X("xdotool keyup Up");
     std::this_thread::sleep_for(600ms);
     const auto clickEnd = AudioBytes();
@@ -166,8 +218,7 @@ TEST_F(RealDesktop, ShowsTheTitleThenThePlayFieldAndSoundsTheSongAndTheButton) {
     ASSERT_TRUE(WaitForScreen("title-last", *title, 0, 200));
     Key("Up");
     Key("Return");
-    EXPECT_EQ(WaitExit(game, 10000ms), 0) << "the exit row must end the program with code 0";
-    game = -1;
+    EXPECT_EQ(WaitGameExit(10000ms), 0) << "the exit row must end the program with code 0";
 
     std::ifstream raw(folder / "audio.raw", std::ios::binary);
     std::vector<std::int16_t> samples(fs::file_size(folder / "audio.raw") / 2);
@@ -191,8 +242,7 @@ TEST_F(RealDesktop, WindowedWithTheLogOnAndEndedFromTheMenu) {
     ASSERT_TRUE(WaitForScreen("title", *title, 0, 200));
     Key("Up");
     Key("Return");
-    EXPECT_EQ(WaitExit(game, 10000ms), 0);
-    game = -1;
+    EXPECT_EQ(WaitGameExit(10000ms), 0);
     std::ifstream log(folder / "log.txt", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(log)), {});
     // "Инициализация приложения завершена" in Windows-1251: start-up went all the way.
