@@ -5,6 +5,8 @@
 # make serve - build it and serve it on 127.0.0.1 (PORT=8000) for a browser to open
 # make install PREFIX=/usr/local - build and install the game under PREFIX
 # make package - build the Debian package velmora2_VERSION_ARCH.deb in build/release/
+# make fuzz  - run every fuzz target for FUZZ_SECONDS (default 60) under clang with the sanitizers
+# make soak  - SOAK_MINUTES (default 60) of simulated random play under AddressSanitizer
 
 PACKAGES := build-essential cmake ninja-build pkg-config \
 	libsdl2-dev libx11-dev libfluidsynth-dev timgm6mb-soundfont libcairo2-dev fonts-dejavu-core fonts-dejavu-extra \
@@ -25,7 +27,12 @@ PORT ?= 8000
 # Debian's emscripten finds its JavaScript modules through NODE_PATH.
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs
 
-.PHONY: all deps deps-web build test web web-if-possible serve play bench install package clean
+FUZZ_SECONDS ?= 60
+SOAK_MINUTES ?= 60
+# Only the fuzz build needs clang and its libFuzzer runtime; make test builds with GCC.
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+
+.PHONY: all deps deps-web build test web web-if-possible serve play bench install package fuzz soak clean
 
 all: build
 
@@ -74,6 +81,17 @@ install: build
 
 package: build
 	cd $(BUILD) && cpack -G DEB
+
+fuzz: deps
+	@./tools/install-deps.sh $(FUZZ_PACKAGES)
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS) --target fuzzers
+	./tools/run-fuzzers.sh build/fuzz $(FUZZ_SECONDS)
+
+soak: deps
+	cmake --preset debug-asan
+	cmake --build --preset debug-asan -j $(JOBS) --target velmora2-soak assets
+	./tools/run-soak.sh build/debug-asan $(SOAK_MINUTES) $(JOBS)
 
 clean:
 	rm -rf build compile_commands.json
