@@ -1,66 +1,156 @@
-// Guitar: a cheerful country-rock tune in G major with strummed steel strings.
+// Guitar: the third play song, a driving rock tune in E minor. A guitar riff
+// opens it, the verse talks in short phrases over palm-muted chugs, a
+// pre-chorus climbs, the chorus rings out over open power chords and organ,
+// the riff comes back, a half-time bridge lets the lead soar, and the last
+// chorus hands over to the riff again.
+//
+//   riff 4 | verse 8 | pre-chorus 4 | chorus 8 | riff 4 | bridge 4 | chorus 8
+//   40 bars at 132 beats a minute, 73 s
 #include "song_builder.h"
 #include "songs.h"
 
+namespace {
+
+struct Section {
+    const char* chords;
+    const char* lead;
+    const char* rhythm;
+    const char* organ;
+    const char* bass;
+    const char* drums;
+    const char* cymbals;
+};
+
+const Section kRiff = {
+    "Em:16 | Em:8 G:8 | Am:8 G:8 | D:8 B:8 |",
+    "f e5:2> e5:1 g5:1 e5:2 a5:2 e5:2 b5:2> a5:2 g5:2 | e5:2> e5:1 g5:1 e5:2 d5:2 g5:4 f#5:2 g5:2 |"
+    " a5:2> a5:1 c6:1 a5:2 g5:2 b5:4 a5:2 g5:2 | f#5:4> d5:2 a5:2 b5:6> d#5:2 |",
+    "f X.x.x.x.X.x.x.x. | X.x.x.x.X.x.x.x. | X.x.x.x.X.x.x.x. | X.x.x.x.X---x.x. |",
+    "................ | ................ | ................ | ................ |",
+    "f R.R.R.R.R.R.R.R. | R.R.R.R.R.R.R.R. | R.R.R.R.R.R.R.R. | R.R.R.R.R.R.F.A. |",
+    "riff riff riff kick",
+    "crash none none none",
+};
+
+const Section kVerse = {
+    "Em:16 | C:16 | G:16 | D:16 | Em:16 | C:16 | Am:8 C:8 | D:16 |",
+    "mf r:4 b4:2 b4:2 d5:2 e5:2> r:2 e5:2 | g5:2 e5:2 d5:2 e5:6 r:4 | r:4 b4:2 b4:2 d5:2 g5:2> r:2 g5:2 |"
+    " a5:2 g5:2 f#5:2 d5:6 r:4 | r:4 e5:2 e5:2 g5:2 b5:2> r:2 b5:2 | c6:2 b5:2 g5:2 e5:6 r:4 |"
+    " a5:3 g5:1 e5:4 g5:3 e5:1 c5:4 | d5:12 r:4 |",
+    "mp x.xx.xx.x.xx.xx. | x.xx.xx.x.xx.xx. | x.xx.xx.x.xx.xx. | x.xx.xx.x.xx.x.x |"
+    " x.xx.xx.x.xx.xx. | x.xx.xx.x.xx.xx. | x.xx.xx.x.xx.xx. | X-----x.X-------",
+    "................ | ................ | ................ | ................ |"
+    " ................ | ................ | ................ | ................ |",
+    "mf R.RRR.RRR.RRR.RR | R.RRR.RRR.RRR.RR | R.RRR.RRR.RRR.RR | R.RRR.RRR.RRR.RA |"
+    " R.RRR.RRR.RRR.RR | R.RRR.RRR.RRR.RR | R.RRR.RRR.RRR.RR | R-----R.R---F-A- |",
+    "verse verse verse verse2 verse verse verse verseEnd",
+    "crash none none none none none none none",
+};
+
+const Section kPre = {
+    "C:16 | D:16 | Em:8 D:8 | C:8 D:8 |",
+    "mf e5:4 g5:4 c6:4 b5:4 | a5:4 f#5:4 d6:4 c6:4 | f b5:4 g5:4 a5:4 f#5:4 | g5:4 e5:4 a5:4 b5:4> |",
+    "mf x.x.x.x.x.x.x.x. | x.x.x.x.x.x.x.x. | x.x.x.x.x.x.x.x. | X.x.x.x.X.x.x.x. |",
+    "mp x--------------- | x--------------- | x-------x------- | mf x-------x------- |",
+    "mf R.R.R.R.R.R.R.R. | R.R.R.R.R.R.R.R. | R.R.R.R.R.R.R.R. | R.R.R.R.R.R.F.A. |",
+    "climb climb climb2 snareRun",
+    "none none none none",
+};
+
+const Section kChorus = {
+    "Em:16 | C:16 | G:16 | D:16 | Em:16 | C:16 | Am:8 B7:8 | Em:16 |",
+    "f e6:6> d6:2 b5:4 g5:4 | c6:6> b5:2 g5:4 e5:4 | d6:6> b5:2 g5:4 d5:4 | f#5:4 a5:4 d6:8> |"
+    " e6:6> d6:2 b5:4 e6:4 | g6:6> e6:2 c6:8 | c6:4 a5:4 b5:4 d#6:4> | e6:12> r:4 |",
+    "f X-------x-x-x--- | X-------x-x-x--- | X-------x-x-x--- | X-------x-x-x--- |"
+    " X-------x-x-x--- | X-------x-x-x--- | X-------X-------| X-------x.x.x.x. |",
+    "mf x--------------- | x--------------- | x--------------- | x--------------- |"
+    " x--------------- | x--------------- | x-------x------- | x--------------- |",
+    "f R.R.R.R.O.R.R.R. | R.R.R.R.O.R.R.R. | R.R.R.R.O.R.R.R. | R.R.R.R.O.R.F.A. |"
+    " R.R.R.R.O.R.R.R. | R.R.R.R.O.R.R.R. | R.R.R.R.R.R.R.R. | R.R.R.R.R.R.R.R. |",
+    "chorus chorus chorus chorus2 chorus chorus chorus2 chorusEnd",
+    "crash none none none crash none none none",
+};
+
+const Section kBridge = {
+    "C:16 | D:16 | Bm7:16 | B7:16 |",
+    "mf g5:8 a5:4 b5:4 | a5:8 f#5:4 d5:4 | f b5:4 d6:4 f#6:4 e6:4 | d#6:8> f#6:4 b5:4 |",
+    "mp X--------------- | X--------------- | X--------------- | mf X-------X---x.x. |",
+    "mp x--------------- | x--------------- | x--------------- | x--------------- |",
+    "mf R-------R------- | R-------R------- | R-------R------- | R.R.R.R.R.R.F.A. |",
+    "half half half toms",
+    "crash none none none",
+};
+
+const Section kLastChorus = {
+    "Em:16 | C:16 | G:16 | D:16 | Em:16 | C:16 | Am:8 B7:8 | Em:8 B7:8 |",
+    "f e6:6> d6:2 b5:4 g5:4 | c6:6> b5:2 g5:4 e5:4 | d6:6> b5:2 g5:4 d5:4 | f#5:4 a5:4 d6:8> |"
+    " e6:6> d6:2 b5:4 e6:4 | g6:6> e6:2 c6:8 | c6:4 a5:4 b5:4 d#6:4> | e6:8> r:4 d#5:4 |",
+    "f X-------x-x-x--- | X-------x-x-x--- | X-------x-x-x--- | X-------x-x-x--- |"
+    " X-------x-x-x--- | X-------x-x-x--- | X-------X------- | X.x.x.x.X.x.x.x. |",
+    "mf x--------------- | x--------------- | x--------------- | x--------------- |"
+    " x--------------- | x--------------- | x-------x------- | x-------x------- |",
+    "f R.R.R.R.O.R.R.R. | R.R.R.R.O.R.R.R. | R.R.R.R.O.R.R.R. | R.R.R.R.O.R.F.A. |"
+    " R.R.R.R.O.R.R.R. | R.R.R.R.O.R.R.R. | R.R.R.R.R.R.R.R. | R.R.R.R.R.R.R.A. |",
+    "chorus chorus chorus chorus2 chorus chorus chorus2 turnaround",
+    "crash none none none crash none none none",
+};
+
+} // namespace
+
 void WriteGuitarTune(const std::filesystem::path& path) {
-    Song song("Guitar", 120, 24);
-    const std::string verse = "G:16 | G:16 | C:16 | G:16 | D:16 | C:16 | G:16 | D:16 |";
-    const std::vector<Chord> chords =
-        ParseChords(verse + verse + "Em:16 | C:16 | G:16 | D:16 | Em:16 | C:16 | A7:16 | D7:16 |");
+    const std::vector<const Section*> order = {&kRiff, &kVerse, &kPre, &kChorus, &kRiff, &kBridge, &kLastChorus};
+    Song song("Guitar", 132, 40);
+    const std::vector<Chord> harmony = ParseChords(Join(order, &Section::chords));
 
-    const std::string phrase =
-        "d5:2 g5:2 b5:4 a5:2 g5:2 e5:4 | d5:4 b4:4 d5:8 |"
-        "e5:2 g5:2 c6:4 b5:2 a5:2 g5:4 | b5:4 a5:2 g5:2 d5:8 |"
-        "f#5:2 a5:2 d6:4 c6:2 a5:2 f#5:4 | g5:4 e5:4 c5:8 | b4:2 d5:2 g5:4 b5:4 a5:4 |";
-    MidiTrack& lead = song.Part("Lead guitar", 0, 27, 100, 76, 45);
-    song.Line(lead, 0,
-              phrase + "a5:12 r:4 |" + phrase + "f#5:4 a5:4 d5:8 |" +
-                  "e5:4 g5:4 b5:6 a5:2 | g5:4 e5:4 c5:8 | d5:4 g5:4 b5:4 d6:4 | c6:4 a5:4 f#5:8 |"
-                  "g5:4 b5:4 e6:6 d6:2 | c6:4 b5:4 g5:4 e5:4 | c#6:4 a5:4 e5:4 g5:4 | f#5:4 a5:4 c6:4 a5:4 |",
-              104, 0.85, -12);
+    MidiTrack& lead = song.Part("Lead guitar", 0, gm::kOverdrive, 100, 76, 45);
+    song.Line(lead, 0, Join(order, &Section::lead), 0.9);
+    MidiTrack& rhythm = song.Part("Rhythm guitar", 1, gm::kDistortion, 78, 40, 25);
+    song.Comp(rhythm, 1, Fifths(harmony), Join(order, &Section::rhythm), 40, 0.85);
+    MidiTrack& organ = song.Part("Organ", 2, gm::kDrawbarOrgan, 70, 90, 60);
+    song.Comp(organ, 2, harmony, Join(order, &Section::organ), 55, 0.98);
+    MidiTrack& bass = song.Part("Bass", 3, gm::kPickBass, 100, 64, 10);
+    song.Bass(bass, 3, harmony, Join(order, &Section::bass), 28, 0.8);
 
-    MidiTrack& strum = song.Part("Rhythm guitar", 1, 25, 88, 44, 40);
-    MidiTrack& bass = song.Part("Bass", 3, 33, 96, 64, 20);
-    // down, down-up, up-down-up on the eighths; a stroke crosses the strings 12 ticks apart
-    struct Stroke {
-        int eighth;
-        bool down;
-    };
-    static constexpr Stroke kStrokes[] = {{0, true},  {2, true}, {3, false},
-                                          {5, false}, {6, true}, {7, false}};
-    for (const Chord& c : chords) {
-        std::vector<int> v = Voicing(c, 52);
-        v.insert(v.begin(), v[0] - 12 + (v.size() > 3 ? 12 : 0));
-        v.push_back(v[1] + 12);
-        for (std::size_t s = 0; s < std::size(kStrokes); ++s) {
-            const std::uint32_t at = c.start + kStrokes[s].eighth * 2 * kSixteenth;
-            const std::uint32_t next = s + 1 < std::size(kStrokes)
-                                           ? c.start + kStrokes[s + 1].eighth * 2 * kSixteenth
-                                           : c.start + c.length;
-            for (std::size_t i = 0; i < v.size(); ++i) {
-                const std::size_t string = kStrokes[s].down ? i : v.size() - 1 - i;
-                const std::uint32_t offset = static_cast<std::uint32_t>(i) * 12;
-                strum.Note(at + offset, next - at - offset - 10, 1, v[string], kStrokes[s].down ? 80 : 58);
-            }
-        }
-        const int root = BassKey(c.root), fifth = BassKey(c.tones[2]);
-        const int line[4] = {root, fifth > root ? fifth - 12 : fifth, root,
-                             fifth > root ? fifth - 12 : fifth};
-        for (int beat = 0; beat < 4; ++beat)
-            bass.Note(c.start + beat * 4 * kSixteenth, 3 * kSixteenth, 3, line[beat], beat % 2 ? 80 : 96);
-    }
-
-    MidiTrack& drums = song.Part("Drums", kDrumChannel, 0, 90, 64, 30);
+    MidiTrack& drums = song.Part("Drums", kDrumChannel, 0, 92, 64, 30);
     using namespace drum;
-    for (int bar = 0; bar < song.Bars(); ++bar) {
-        const bool fill = bar % 8 == 7;
-        song.DrumBar(drums, bar,
-                     {{kKick, "x.......x.x....."},
-                      {kSnare, fill ? "....x.......xoxX" : "....x.......x..."},
-                      {kClosedHat, "x.xox.xox.xox.xo"},
-                      {kTambourine, "....x.......x..."}});
-        if (bar % 8 == 0)
-            song.DrumBar(drums, bar, {{kCrash, "X..............."}});
-    }
+    const Grooves grooves = {
+        {"riff",
+         {{kKick, "x.x.....x.x....."}, {kSnare, "....X.......X..."}, {kClosedHat, "x.x.x.x.x.x.x.x."}}},
+        {"kick",
+         {{kKick, "x.x.....x.x.x.x."}, {kSnare, "....X.......XoXo"}, {kClosedHat, "x.x.x.x.x.x....."}}},
+        {"verse",
+         {{kKick, "x.....x.x......."}, {kSnare, "....x.......x..."}, {kClosedHat, "x.xox.xox.xox.xo"}}},
+        {"verse2",
+         {{kKick, "x.....x.x.....x."}, {kSnare, "....x..g....x..g"}, {kClosedHat, "x.xox.xox.xox.x."},
+          {kOpenHat, "..............x."}}},
+        {"verseEnd",
+         {{kKick, "x.....x.x......."}, {kSnare, "....x.......x.xx"}, {kHighTom, "........o.o....."},
+          {kClosedHat, "x.x.x.x........."}}},
+        {"climb",
+         {{kKick, "x...x...x...x..."}, {kSnare, "....x.......x..."}, {kRide, "x.x.x.x.x.x.x.x."}}},
+        {"climb2",
+         {{kKick, "x...x...x...x.x."}, {kSnare, "....x...x...x.x."}, {kRide, "x.x.x.x.x.x.x.x."}}},
+        {"snareRun", {{kKick, "x...x...x...x..."}, {kSnare, "x.x.x.x.xxxxXXXX"}}},
+        {"chorus",
+         {{kKick, "x.x...x.x.x...x."}, {kSnare, "....X.......X..."}, {kRide, "x.x.x.x.x.x.x.x."},
+          {kRideBell, "x.......x......."}}},
+        {"chorus2",
+         {{kKick, "x.x...x.x.x.x.x."}, {kSnare, "....X.......X.g."}, {kRide, "x.x.x.x.x.x.x.x."},
+          {kCrash, "..............X."}}},
+        {"chorusEnd",
+         {{kKick, "x.x.....x.x....."}, {kSnare, "....X...x.xoX.xo"}, {kFloorTom, "..........x...x."},
+          {kRide, "x.x.x.x........."}}},
+        {"half",
+         {{kKick, "x.....x........."}, {kSnare, "........X......."}, {kRide, "x...x...x...x..."}}},
+        {"toms",
+         {{kKick, "x.......x......."}, {kHighTom, "x.x.x..........."}, {kMidTom, "......x.x.x....."},
+          {kFloorTom, "............x.xX"}}},
+        {"turnaround",
+         {{kKick, "x.x.....x.x....."}, {kSnare, "....X.......XoXX"}, {kClosedHat, "x.x.x.x.x.x....."}}},
+        {"crash", {{kCrash, "X..............."}}},
+        {"none", {}},
+    };
+    song.Drums(drums, grooves, Join(order, &Section::drums));
+    song.Drums(drums, grooves, Join(order, &Section::cymbals));
     song.Write(path);
 }

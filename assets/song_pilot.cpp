@@ -1,58 +1,163 @@
-// Pilot: the fast one, A minor, square lead over driving guitar.
+// Pilot: the gentlest of the play songs, a bouncy tune in G major. A marimba
+// riff starts it, the clarinet sings a skipping verse over off-beat guitar,
+// the flute takes a wider chorus, the band drops to a soft breakdown that
+// climbs back, and the chorus returns before the riff comes round again.
+//
+//   intro 2 | verse 8 | chorus 8 | breakdown 6 | chorus 8      32 bars at 108 beats a minute, 71 s
 #include "song_builder.h"
 #include "songs.h"
 
+namespace {
+
+struct Section {
+    const char* chords;
+    int leadProgram; // the clarinet sings the verses, the flute the choruses
+    const char* lead;
+    const char* marimbaRiff;
+    const char* marimba;
+    const char* guitar;
+    const char* bass;
+    const char* drums;
+    const char* cymbals;
+};
+
+const Section kIntro = {
+    "G:16 | D7:16 |",
+    gm::kClarinet,
+    "r:16 | r:16 |",
+    "f g4:2 b4:2 d5:2 b4:2 g4:2 b4:2 d5:2 g5:2> | f#5:2 d5:2 a4:2 d5:2 c5:2 a4:2 f#4:2 a4:2 |",
+    "................ | ................ |",
+    "mf ..x...x...x...x. | ..x...x...x.x.x. |",
+    "f R..RF..RR..RF.T. | R..RF..RR.R.F.A. |",
+    "bounce pickup",
+    "crash none",
+};
+
+const Section kVerse = {
+    "G:16 | Em:16 | C:16 | D:16 | G:16 | Em:16 | Am7:8 D7:8 | G:16 |",
+    gm::kClarinet,
+    "mf r:2 d5:2 g5:2 a5:2 b5:3> a5:1 g5:2 d5:2 | e5:4 g5:2 e5:2 d5:6 r:2 |"
+    " r:2 c5:2 e5:2 g5:2 a5:3> g5:1 e5:2 c5:2 | d5:4 f#5:2 a5:2 a5:6 r:2 |"
+    " r:2 d5:2 g5:2 a5:2 b5:3> a5:1 g5:2 b5:2 | c6:4 b5:2 g5:2 e5:6 g5:2 |"
+    " a5:3 g5:1 e5:2 c5:2 d5:3 e5:1 f#5:2 a5:2 | g5:10 r:2 d5:2 e5:2 |",
+    "r:16 | r:16 | r:16 | r:16 | r:16 | r:16 | r:16 | r:16 |",
+    "mp ........1.2.3.2. | ........3.2.1.2. | ........1.2.3.2. | ........3.2.1.2. |"
+    " ........1.2.3.2. | ........3.2.1.2. | ................ | ........1.2.3.4. |",
+    "mp ..x...x...x...x. | ..x...x...x...x. | ..x...x...x...x. | ..x...x...x.x.x. |"
+    " ..x...x...x...x. | ..x...x...x...x. | ..x...x...x...x. | ..x...x...x.x.x. |",
+    "mf R..RF..RR..RF.T. | R..RF..RR..RF.T. | R..RF..RR..RF.T. | R..RF..RR.R.F.A. |"
+    " R..RF..RR..RF.T. | R..RF..RR..RF.T. | R..RF..RR..RF.R. | R..RF..RR.R.F.A. |",
+    "bounce bounce bounce skip bounce bounce bounce turn",
+    "crash none none none none none none none",
+};
+
+const Section kChorus = {
+    "C:16 | D:16 | Bm:8 Em:8 | C:8 D:8 | C:16 | D:16 | Em:8 C:8 | Am7:8 D7:8 |",
+    gm::kFlute,
+    "f g5:4> e5:2 g5:2 c6:6 b5:2 | a5:4> f#5:2 a5:2 d6:6 c6:2 | b5:3 a5:1 b5:4 g5:3 f#5:1 e5:4 |"
+    " e5:2 g5:2 c6:4 d6:4> a5:4 | g5:4> e5:2 g5:2 c6:6 d6:2 | e6:4> d6:2 c6:2 a5:6 f#5:2 |"
+    " g5:3 a5:1 b5:4 c6:3 b5:1 g5:4 | a5:6 b5:2 c6:4> f#5:4 |",
+    "r:16 | r:16 | r:16 | r:16 | r:16 | r:16 | r:16 | r:16 |",
+    "mf 1.2.3.2.1.2.3.2. | 1.2.3.2.1.2.3.2. | 1.2.3.2.1.2.3.2. | 1.2.3.2.1.2.3.2. |"
+    " 1.2.3.2.1.2.3.2. | 1.2.3.2.1.2.3.2. | 1.2.3.2.1.2.3.2. | 1.2.3.2.1.2.3.4. |",
+    "mf x.x.xx.x.x.xx.x. | x.x.xx.x.x.xx.x. | x.x.xx.x.x.xx.x. | x.x.xx.x.x.xx.x. |"
+    " x.x.xx.x.x.xx.x. | x.x.xx.x.x.xx.x. | x.x.xx.x.x.xx.x. | X.x.xx.x.X...... |",
+    "f R.RRF.RRR.RRF.A. | R.RRF.RRR.RRF.A. | R.RRF.RRR.RRF.A. | R.RRF.RRR.RRF.A. |"
+    " R.RRF.RRR.RRF.A. | R.RRF.RRR.RRF.A. | R.RRF.RRR.RRF.R. | R.RRF.RRR.R.F.A. |",
+    "drive drive drive lift drive drive drive roll",
+    "crash none none none crash none none none",
+};
+
+const Section kBreakdown = {
+    "Em:16 | C:16 | G:16 | D:16 | Em:16 | D7sus4:8 D7:8 |",
+    gm::kClarinet,
+    "p e5:6 g5:2 b5:4 a5:4 | g5:6 e5:2 c5:8 | d5:6 g5:2 b5:4 a5:4 | a5:12 r:4 |"
+    " mf e5:2 f#5:2 g5:2 a5:2 b5:2 c6:2 d6:2 e6:2 | f d6:8 c6:4 a5:4 |",
+    "r:16 | r:16 | r:16 | r:16 | r:16 | r:16 |",
+    "p 1...2...3...2... | 1...2...3...2... | 1...2...3...2... | 1...2...3...2... |"
+    " mp 1.2.3.2.1.2.3.2. | mf 1.2.3.4.1.2.3.4. |",
+    "p x--------------- | x--------------- | x--------------- | x--------------- |"
+    " mp x.x.x.x.x.x.x.x. | mf x.x.x.x.x.x.x.x. |",
+    "mp R-------R------- | R-------R------- | R-------R------- | R-------R------- |"
+    " mf R.R.R.R.R.R.R.R. | R.R.R.R.R.R.R.A. |",
+    "drop drop drop drop build climb",
+    "none none none none none none",
+};
+
+const Section kLastChorus = {
+    "C:16 | D:16 | Bm:8 Em:8 | C:8 D:8 | C:16 | D:16 | Am7:8 D7:8 | G:8 D7:8 |",
+    gm::kFlute,
+    "f g5:4> e5:2 g5:2 c6:6 b5:2 | a5:4> f#5:2 a5:2 d6:6 c6:2 | b5:3 a5:1 b5:4 g5:3 f#5:1 e5:4 |"
+    " e5:2 g5:2 c6:4 d6:4> a5:4 | g5:4> e5:2 g5:2 c6:6 d6:2 | e6:4> d6:2 c6:2 a5:6 f#5:2 |"
+    " a5:3 g5:1 e5:4 f#5:3 e5:1 d5:4 | g5:8> r:8 |",
+    "r:16 | r:16 | r:16 | r:16 | r:16 | r:16 | r:16 | r:16 |",
+    "mf 1.2.3.2.1.2.3.2. | 1.2.3.2.1.2.3.2. | 1.2.3.2.1.2.3.2. | 1.2.3.2.1.2.3.2. |"
+    " 1.2.3.2.1.2.3.2. | 1.2.3.2.1.2.3.2. | 1.2.3.2.1.2.3.2. | 1.2.3.2.3.2.1.2. |",
+    "mf x.x.xx.x.x.xx.x. | x.x.xx.x.x.xx.x. | x.x.xx.x.x.xx.x. | x.x.xx.x.x.xx.x. |"
+    " x.x.xx.x.x.xx.x. | x.x.xx.x.x.xx.x. | x.x.xx.x.x.xx.x. | x.x.xx.x..x...x. |",
+    "f R.RRF.RRR.RRF.A. | R.RRF.RRR.RRF.A. | R.RRF.RRR.RRF.A. | R.RRF.RRR.RRF.A. |"
+    " R.RRF.RRR.RRF.A. | R.RRF.RRR.RRF.A. | R.RRF.RRR.RRF.R. | R..RF..RR.R.F.A. |",
+    "drive drive drive lift drive drive drive home",
+    "crash none none none crash none none none",
+};
+
+} // namespace
+
 void WritePilotTune(const std::filesystem::path& path) {
-    Song song("Pilot", 144, 24);
-    const std::string verse = "Am:16 | Am:16 | F:16 | G:16 | Am:16 | Am:16 | F:16 | E:16 |";
-    const std::vector<Chord> chords =
-        ParseChords(verse + verse + "F:16 | G:16 | Am:16 | Am:16 | F:16 | G:16 | E:16 | E:16 |");
+    const std::vector<const Section*> order = {&kIntro, &kVerse, &kChorus, &kBreakdown, &kLastChorus};
+    Song song("Pilot", 108, 32);
+    const std::vector<Chord> harmony = ParseChords(Join(order, &Section::chords));
 
-    const std::string phrase = "a4:2 a4:2 c5:2 e5:2 a5:4 g5:2 e5:2 | g5:2 e5:2 d5:2 c5:2 d5:4 e5:4 |"
-                               "f5:2 f5:2 a5:2 f5:2 c6:4 a5:4 | b5:4 g5:2 d5:2 g5:8 |"
-                               "a4:2 a4:2 c5:2 e5:2 a5:4 b5:2 c6:2 | b5:2 a5:2 g5:2 e5:2 a5:8 |"
-                               "f5:2 e5:2 f5:2 a5:2 g5:4 f5:4 |";
-    MidiTrack& lead = song.Part("Lead", 0, 80, 82, 64, 45);
-    song.Line(
-        lead, 0,
-        phrase + "e5:4 g#5:4 b5:4 r:4 |" + phrase + "e5:4 d5:2 c5:2 b4:8 |" +
-            "c5:6 f5:2 a5:8 | b5:6 a5:2 g5:8 | a5:4 e5:4 c5:4 e5:4 | a5:12 r:4 |"
-            "f5:4 a5:4 c6:4 a5:4 | d6:4 b5:4 g5:4 b5:4 | g#5:4 b5:4 e6:8 | d6:2 c6:2 b5:2 a5:2 g#5:4 e5:4 |",
-        100, 0.85, -12);
-
-    MidiTrack& guitar = song.Part("Guitar", 1, 29, 80, 40, 30);
-    MidiTrack& pad = song.Part("Pad", 2, 50, 62, 88, 80);
-    MidiTrack& bass = song.Part("Bass", 3, 38, 100, 64, 10);
-    for (const Chord& c : chords) {
-        const int root = 40 + ((c.root - 4) % 12 + 12) % 12; // power chords from E2 up
-        for (std::uint32_t t = 0; t < c.length; t += 2 * kSixteenth) {
-            const int velocity = (t % (4 * kSixteenth)) ? 70 : 88;
-            for (int key : {root, root + 7, root + 12})
-                guitar.Note(c.start + t, 2 * kSixteenth - 70, 1, key, velocity);
-            const bool lastEighth = t + 2 * kSixteenth >= c.length;
-            bass.Note(c.start + t, 2 * kSixteenth - 30, 3, BassKey(c.root) + (lastEighth ? 12 : 0),
-                      velocity + 10);
-        }
-        for (int key : Voicing(c, 60))
-            pad.Note(c.start, c.length - 10, 2, key, 50);
+    MidiTrack& lead = song.Part("Clarinet and flute", 0, gm::kClarinet, 102, 60, 50);
+    song.Line(lead, 0, Join(order, &Section::lead), 0.9);
+    std::uint32_t at = 0;
+    for (const Section* section : order) {
+        lead.Program(at, 0, section->leadProgram);
+        const Chord& last = ParseChords(section->chords).back();
+        at += last.start + last.length;
     }
+    MidiTrack& marimba = song.Part("Marimba", 2, gm::kMarimba, 92, 90, 50);
+    song.Line(marimba, 2, Join(order, &Section::marimbaRiff), 0.8);
+    song.Comp(marimba, 2, harmony, Join(order, &Section::marimba), 55, 0.8);
+    MidiTrack& guitar = song.Part("Nylon guitar", 3, gm::kNylonGuitar, 84, 36, 40);
+    song.Comp(guitar, 3, harmony, Join(order, &Section::guitar), 52, 0.6);
+    MidiTrack& bass = song.Part("Bass", 4, gm::kFingerBass, 100, 64, 15);
+    song.Bass(bass, 4, harmony, Join(order, &Section::bass), 31, 0.8);
 
-    MidiTrack& drums = song.Part("Drums", kDrumChannel, 0, 96, 64, 25);
+    MidiTrack& drums = song.Part("Drums", kDrumChannel, 0, 84, 64, 30);
     using namespace drum;
-    for (int bar = 0; bar < song.Bars(); ++bar) {
-        const bool fill = bar % 8 == 7;
-        song.DrumBar(drums, bar,
-                     {{kKick, "x.....x.x.x....."},
-                      {kSnare, fill ? "....x.....x.xxXX" : "....x.......x..."},
-                      {kClosedHat, fill ? "x.x.x.x.x.x....." : "x.x.x.x.x.x.x..."},
-                      {kOpenHat, fill ? "................" : "..............x."}});
-        if (bar % 8 == 0)
-            song.DrumBar(drums, bar, {{kCrash, "X..............."}});
-        if (bar == song.Bars() - 1)
-            song.DrumBar(drums, bar,
-                         {{kHighTom, "............x..."},
-                          {kMidTom, ".............x.."},
-                          {kFloorTom, "..............x."}});
-    }
+    const Grooves grooves = {
+        {"tick", {{kSideStick, "....x.......x..."}, {kClosedHat, "x.x.x.x.x.x.x.x."}, {kKick, "x.......x......."}}},
+        {"pickup",
+         {{kSideStick, "....x.......x..."}, {kClosedHat, "x.x.x.x.x.x....."}, {kKick, "x.......x......."},
+          {kSnare, "............o.xo"}}},
+        {"bounce",
+         {{kKick, "x.....x.x......."}, {kSnare, "....x.......x..."}, {kClosedHat, "x.x.x.x.x.x.x.x."},
+          {kShaker, "gogogogogogogogo"}}},
+        {"skip",
+         {{kKick, "x.....x.x.....x."}, {kSnare, "....x.......x..g"}, {kClosedHat, "x.x.x.x.x.x.x..."},
+          {kOpenHat, "..............x."}, {kShaker, "gogogogogogogogo"}}},
+        {"turn",
+         {{kKick, "x.....x.x......."}, {kSnare, "....x.......xoxo"}, {kClosedHat, "x.x.x.x.x.x....."},
+          {kHighTom, "..........o....."}}},
+        {"drive",
+         {{kKick, "x...x...x...x..."}, {kClap, "....x.......x..."}, {kSnare, "....x.......x..."},
+          {kClosedHat, "x.xxx.xxx.xxx.xx"}, {kTambourine, "..x...x...x...x."}}},
+        {"lift",
+         {{kKick, "x...x...x...x.x."}, {kClap, "....x.......x..."}, {kSnare, "....x.......x.g."},
+          {kClosedHat, "x.xxx.xxx.xxx..."}, {kOpenHat, "..............x."}}},
+        {"roll",
+         {{kKick, "x...x...x......."}, {kSnare, "....x...xoxoxxXX"}, {kClosedHat, "x.xxx.xx........"}}},
+        {"drop", {{kKick, "x.........x....."}, {kShaker, "o.o.o.o.o.o.o.o."}}},
+        {"build", {{kKick, "x...x...x...x..."}, {kSnare, "o.o.o.o.o.o.o.o."}, {kShaker, "oooooooooooooooo"}}},
+        {"climb", {{kKick, "x...x...x...x..."}, {kSnare, "xoxoxoxoxxxxXXXX"}, {kCrash, "..............X."}}},
+        {"home",
+         {{kKick, "x.....x.x......."}, {kSnare, "....x...x.xox.xo"}, {kClosedHat, "x.x.x.x........."},
+          {kMidTom, "..........o....."}}},
+        {"crash", {{kCrash, "X..............."}}},
+        {"none", {}},
+    };
+    song.Drums(drums, grooves, Join(order, &Section::drums));
+    song.Drums(drums, grooves, Join(order, &Section::cymbals));
     song.Write(path);
 }

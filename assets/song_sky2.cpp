@@ -1,56 +1,164 @@
-// Sky, second flight: urgent and dark, D minor, brass over pulsing strings.
+// Sky, second flight: the fastest and darkest play song, D minor. Four bars
+// of engine pulse, then a saw lead running in sixteenths (A) over pumping
+// octave bass and a four-on-the-floor beat, a brass-backed chorus that holds
+// long high notes (B), the runs again (A'), a half-time breakdown that winds
+// up with a snare roll, and the chorus once more before the pulse returns.
+//
+//   intro 4 | A 8 | B 8 | A' 8 | breakdown 8 | B' 8      44 bars at 150 beats a minute, 70 s
 #include "song_builder.h"
 #include "songs.h"
 
+namespace {
+
+struct Section {
+    const char* chords;
+    const char* lead;
+    const char* brass;
+    const char* strings;
+    const char* bass;
+    const char* drums;
+    const char* cymbals;
+};
+
+const Section kIntro = {
+    "Dm:16 | Bb:16 | C:16 | A7sus4:8 A7:8 |",
+    "r:16 | r:16 | r:16 | r:16 |",
+    "f X.....x.....x... | X.....x.....x... | X.....x.....x... | X.....x.X...x.x. |",
+    "mf x--------------- | x--------------- | x--------------- | x-------x------- |",
+    "f R.O.R.O.R.O.R.O. | R.O.R.O.R.O.R.O. | R.O.R.O.R.O.R.O. | R.O.R.O.R.O.F.A. |",
+    "engine engine2 engine engineFill",
+    "crash none none none",
+};
+
+const Section kRun = {
+    "Dm:16 | Dm:16 | Bb:16 | C:16 | Dm:16 | Dm:16 | Gm:16 | A7:16 |",
+    "f d5:2> f5:2 a5:2 d6:2> c6:2 a5:2 f5:2 a5:2 | g5:2> f5:2 e5:2 f5:2 d5:8 |"
+    " d5:2> f5:2 bb5:2 d6:2> c6:2 bb5:2 f5:2 bb5:2 | a5:2> g5:2 e5:2 g5:2 c6:8 |"
+    " d6:2> c6:2 a5:2 d6:2 f6:4> e6:4 | d6:2> a5:2 f5:2 a5:2 d5:8 |"
+    " bb5:3> a5:1 g5:2 bb5:2 d6:4> bb5:4 | a5:4> c#6:4 e6:4 g6:4> |",
+    "mf ......x.....x... | ......x.....x... | ......x.....x... | ......x.....x... |"
+    " ......x.....x... | ......x.....x... | ......x.....x... | X.....x.X...x.x. |",
+    "mp x--------------- | x--------------- | x--------------- | x--------------- |"
+    " x--------------- | x--------------- | x--------------- | x--------------- |",
+    "f R.O.R.O.R.O.R.O. | R.O.R.O.R.O.R.O. | R.O.R.O.R.O.R.O. | R.O.R.O.R.O.R.O. |"
+    " R.O.R.O.R.O.R.O. | R.O.R.O.R.O.R.O. | R.O.R.O.R.O.R.O. | R.O.R.O.R.O.F.A. |",
+    "pulse pulse pulse pulse2 pulse pulse pulse roll",
+    "crash none none none crash none none none",
+};
+
+const Section kChorus = {
+    "Bb:16 | C:16 | Dm:16 | Dm:16 | Bb:16 | C:16 | A7sus4:8 A7:8 | Dm:16 |",
+    "f f6:6> d6:2 bb5:8 | g6:6> e6:2 c6:8 | a6:4> f6:4 d6:4 a5:4 | d6:12 r:4 |"
+    " f6:6> d6:2 bb5:4 d6:4 | e6:6> g6:2 c6:8 | d6:4 e6:4 c#6:4 e6:4> | d6:8> r:8 |",
+    "f X..x..x...X..x.. | X..x..x...X..x.. | X..x..x...X..x.. | X..x..x...X..x.. |"
+    " X..x..x...X..x.. | X..x..x...X..x.. | X..x..x.X..x..x. | X....... ........ |",
+    "mf x--------------- | x--------------- | x--------------- | x--------------- |"
+    " x--------------- | x--------------- | x-------x------- | x--------------- |",
+    "f R.R.O.R.R.R.O.R. | R.R.O.R.R.R.O.R. | R.R.O.R.R.R.O.R. | R.R.O.R.R.R.O.R. |"
+    " R.R.O.R.R.R.O.R. | R.R.O.R.R.R.O.R. | R.R.O.R.R.R.O.R. | R.O.R.O.R.O.F.A. |",
+    "drive drive drive drive2 drive drive drive2 fill",
+    "crash none none none crash none none none",
+};
+
+const Section kRunAgain = {
+    "Dm:16 | Dm:16 | Bb:16 | C:16 | Dm:16 | Dm:16 | Gm:16 | A7:16 |",
+    "f d5:2> f5:2 a5:2 d6:2> c6:2 a5:2 f5:2 a5:2 | g5:2> f5:2 e5:2 f5:2 d5:8 |"
+    " d5:2> f5:2 bb5:2 d6:2> c6:2 bb5:2 f5:2 bb5:2 | a5:2> g5:2 e5:2 g5:2 c6:8 |"
+    " d6:2> c6:2 a5:2 d6:2 f6:4> e6:4 | d6:2> a5:2 f5:2 a5:2 d5:8 |"
+    " bb5:3> a5:1 g5:2 bb5:2 d6:4> bb5:4 | a5:4> e6:4 c#6:4 a5:4 |",
+    "mf ......x.....x... | ......x.....x... | ......x.....x... | ......x.....x... |"
+    " ......x.....x... | ......x.....x... | ......x.....x... | X.....x.X...x.x. |",
+    "mp x--------------- | x--------------- | x--------------- | x--------------- |"
+    " x--------------- | x--------------- | x--------------- | x--------------- |",
+    "f R.O.R.O.R.O.R.O. | R.O.R.O.R.O.R.O. | R.O.R.O.R.O.R.O. | R.O.R.O.R.O.R.O. |"
+    " R.O.R.O.R.O.R.O. | R.O.R.O.R.O.R.O. | R.O.R.O.R.O.R.O. | R-------R-------",
+    "pulse pulse2 pulse pulse2 pulse pulse2 pulse stop",
+    "crash none none none crash none none none",
+};
+
+const Section kBreakdown = {
+    "Gm:16 | Gm:16 | Dm:16 | Dm:16 | Bb:16 | C:16 | A7sus4:16 | A7:16 |",
+    "r:16 | r:16 | r:16 | r:16 | mf d5:4 f5:4 bb5:4 d6:4 | e5:4 g5:4 c6:4 e6:4 |"
+    " f f5:2 a5:2 d6:2 f6:2 a5:2 d6:2 f6:2 a6:2 | g6:4> e6:4 c#6:4 a5:4 |",
+    "p x--------------- | ................ | x--------------- | ................ |"
+    " mp x-------x------- | x-------x------- | mf x...x...x...x... | f x.x.x.x.x.x.x.x. |",
+    "mp x--------------- | x--------------- | x--------------- | x--------------- |"
+    " mf x--------------- | x--------------- | x--------------- | f x--------------- |",
+    "mp R--------------- | R--------------- | R--------------- | R--------------- |"
+    " mf R.......R....... | R.......R....... | R.R.R.R.R.R.R.R. | f R.O.R.O.R.O.F.A. |",
+    "half half half half2 half half2 build climb",
+    "crash none none none none none none none",
+};
+
+const Section kLastChorus = {
+    "Bb:16 | C:16 | Dm:16 | Dm:16 | Bb:16 | C:16 | Gm:16 | A7:16 |",
+    "ff f6:6> d6:2 bb5:8 | g6:6> e6:2 c6:8 | a6:4> f6:4 d6:4 a5:4 | d6:12 r:4 |"
+    " f6:6> d6:2 bb5:4 d6:4 | e6:6> g6:2 c6:8 | d6:4> bb5:4 g5:4 bb5:4 | c#6:4> e6:4 a6:6 r:2 |",
+    "f X..x..x...X..x.. | X..x..x...X..x.. | X..x..x...X..x.. | X..x..x...X..x.. |"
+    " X..x..x...X..x.. | X..x..x...X..x.. | X..x..x...X..x.. | X.....x.X...x.x. |",
+    "mf x--------------- | x--------------- | x--------------- | x--------------- |"
+    " x--------------- | x--------------- | x--------------- | x--------------- |",
+    "f R.R.O.R.R.R.O.R. | R.R.O.R.R.R.O.R. | R.R.O.R.R.R.O.R. | R.R.O.R.R.R.O.R. |"
+    " R.R.O.R.R.R.O.R. | R.R.O.R.R.R.O.R. | R.R.O.R.R.R.O.R. | R.O.R.O.R.O.F.A. |",
+    "drive drive drive drive2 drive drive drive2 home",
+    "crash none none none crash none none none",
+};
+
+} // namespace
+
 void WriteSecondSkyTune(const std::filesystem::path& path) {
-    Song song("Sky 2", 132, 24);
-    const std::string verse = "Dm:16 | Dm:16 | Bb:16 | C:16 | Dm:16 | Dm:16 | Gm:16 | A:16 |";
-    const std::vector<Chord> chords =
-        ParseChords(verse + verse + "Bb:16 | C:16 | Dm:16 | Dm:16 | Bb:16 | C:16 | A:16 | A7:16 |");
+    const std::vector<const Section*> order = {&kIntro, &kRun, &kChorus, &kRunAgain, &kBreakdown, &kLastChorus};
+    Song song("Sky 2", 150, 44);
+    const std::vector<Chord> harmony = ParseChords(Join(order, &Section::chords));
 
-    const std::string phrase =
-        "d5:4 f5:2 a5:2 d6:4 c6:2 a5:2 | bb5:2 a5:2 g5:2 f5:2 a5:8 |"
-        "f5:4 bb5:4 d6:4 bb5:4 | c6:4 g5:4 e5:4 g5:4 |"
-        "d5:4 f5:2 a5:2 d6:4 e6:2 f6:2 | e6:2 d6:2 c6:2 a5:2 d6:8 | bb5:4 g5:4 d5:4 g5:4 |";
-    MidiTrack& brass = song.Part("Brass", 0, 62, 96, 64, 50);
-    song.Line(brass, 0,
-              phrase + "c#6:4 e6:4 a5:8 |" + phrase + "a5:4 g5:2 f5:2 e5:8 |" +
-                  "f5:6 g5:2 bb5:8 | c6:6 bb5:2 g5:8 | a5:4 f5:4 d5:4 f5:4 | a5:12 r:4 |"
-                  "d6:4 c6:4 bb5:4 f5:4 | e6:4 d6:4 c6:4 g5:4 | c#6:4 a5:4 e5:4 a5:4 |"
-                  "g5:2 a5:2 c#6:2 e6:2 g6:4 e6:4 |",
-              100, 0.9, -12);
+    MidiTrack& lead = song.Part("Saw lead", 0, gm::kSawLead, 92, 64, 45);
+    song.Line(lead, 0, Join(order, &Section::lead), 0.85);
+    MidiTrack& brass = song.Part("Synth brass", 1, gm::kSynthBrass, 82, 44, 50);
+    song.Comp(brass, 1, harmony, Join(order, &Section::brass), 53, 0.5);
+    MidiTrack& strings = song.Part("Synth strings", 2, gm::kSynthStrings, 74, 84, 80);
+    song.Comp(strings, 2, harmony, Join(order, &Section::strings), 57, 0.99);
+    MidiTrack& bass = song.Part("Synth bass", 3, gm::kSynthBass, 96, 64, 10);
+    song.Bass(bass, 3, harmony, Join(order, &Section::bass), 26, 0.7);
 
-    MidiTrack& strings = song.Part("Strings", 1, 48, 80, 40, 50);
-    MidiTrack& pad = song.Part("Pad", 2, 50, 64, 90, 80);
-    MidiTrack& bass = song.Part("Bass", 3, 39, 100, 64, 10);
-    for (const Chord& c : chords) {
-        const std::vector<int> v = Voicing(c, 57);
-        for (std::uint32_t t = 0; t < c.length; t += 2 * kSixteenth) {
-            const int velocity = (t % (6 * kSixteenth)) ? 56 : 78; // accents in threes across the bar
-            for (int key : v)
-                strings.Note(c.start + t, kSixteenth + 20, 1, key, velocity);
-            bass.Note(c.start + t, 2 * kSixteenth - 40, 3,
-                      BassKey(c.root) + ((t / (2 * kSixteenth)) % 2 ? 12 : 0), velocity + 16);
-        }
-        for (int key : Voicing(c, 50))
-            pad.Note(c.start, c.length - 10, 2, key, 48);
-    }
-
-    MidiTrack& drums = song.Part("Drums", kDrumChannel, 0, 94, 64, 30);
+    MidiTrack& drums = song.Part("Drums", kDrumChannel, 0, 90, 64, 30);
     using namespace drum;
-    for (int bar = 0; bar < song.Bars(); ++bar) {
-        const bool fill = bar % 8 == 7;
-        song.DrumBar(drums, bar,
-                     {{kKick, "x.....x...x..x.."},
-                      {kSnare, "....x.......x..."},
-                      {kClosedHat, fill ? "xoxoxoxoxoxo...." : "xoxoxoxoxoxoxoxo"}});
-        if (fill)
-            song.DrumBar(drums, bar,
-                         {{kHighTom, "............xx.."},
-                          {kMidTom, "..............x."},
-                          {kFloorTom, "...............X"}});
-        if (bar % 8 == 0)
-            song.DrumBar(drums, bar, {{kCrash, "X..............."}});
-    }
+    const Grooves grooves = {
+        {"engine", {{kKick, "x...x...x...x..."}, {kClap, "....x.......x..."}, {kClosedHat, "xoxoxoxoxoxoxoxo"}}},
+        {"engine2",
+         {{kKick, "x...x...x...x.x."}, {kClap, "....x.......x..."}, {kClosedHat, "xoxoxoxoxoxoxoxo"},
+          {kOpenHat, "..............x."}}},
+        {"engineFill",
+         {{kKick, "x...x...x...x..."}, {kClosedHat, "xoxoxoxo........"}, {kSnare, "........xoxoxxXX"}}},
+        {"pulse",
+         {{kKick, "x...x...x...x..."}, {kClap, "....x.......x..."}, {kClosedHat, "xoxoxoxoxoxoxoxo"},
+          {kOpenHat, "..x...x...x...x."}}},
+        {"pulse2",
+         {{kKick, "x...x...x...x.x."}, {kClap, "....x.......x..."}, {kSnare, ".......g.......g"},
+          {kClosedHat, "xoxoxoxoxoxoxoxo"}, {kOpenHat, "..x...x...x...x."}}},
+        {"roll",
+         {{kKick, "x...x...x...x..."}, {kSnare, "....x...xoxoXXXX"}, {kClosedHat, "xoxoxoxo........"}}},
+        {"drive",
+         {{kKick, "x...x...x...x..."}, {kSnare, "....X.......X..."}, {kClap, "....x.......x..."},
+          {kRide, "x.x.x.x.x.x.x.x."}, {kOpenHat, "..x...x...x...x."}}},
+        {"drive2",
+         {{kKick, "x...x...x...x.x."}, {kSnare, "....X.......X.o."}, {kClap, "....x.......x..."},
+          {kRide, "x.x.x.x.x.x.x.x."}, {kCrash, "..............X."}}},
+        {"fill",
+         {{kKick, "x...x...x...x..."}, {kSnare, "....X...xoxo...."}, {kHighTom, "............x..."},
+          {kMidTom, ".............x.."}, {kFloorTom, "..............xX"}}},
+        {"stop", {{kKick, "x.......x......."}, {kSnare, "....X...........", }, {kCrash, "........X......."}}},
+        {"half", {{kKick, "x.........x....."}, {kSnare, "........X......."}, {kRide, "x...x...x...x..."}}},
+        {"half2",
+         {{kKick, "x.........x...x."}, {kSnare, "........X.....g."}, {kRide, "x...x...x...x.x."}}},
+        {"build", {{kKick, "x...x...x...x..."}, {kSnare, "o.o.o.o.x.x.x.x."}}},
+        {"climb", {{kKick, "x.x.x.x.x.x.x.x."}, {kSnare, "xoxoxoxoXxXxXXXX"}}},
+        {"home",
+         {{kKick, "x...x...x...x..."}, {kSnare, "....X.......X.xo"}, {kClap, "....x.......x..."},
+          {kRide, "x.x.x.x.x.x....."}}},
+        {"crash", {{kCrash, "X..............."}}},
+        {"none", {}},
+    };
+    song.Drums(drums, grooves, Join(order, &Section::drums));
+    song.Drums(drums, grooves, Join(order, &Section::cymbals));
     song.Write(path);
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <tuple>
+#include <vector>
 
 #include "platform/midi_file.h"
 
@@ -26,14 +29,15 @@ double Seconds(const platform::MidiSong& song, std::uint32_t tick) {
 
 class Song : public testing::TestWithParam<const char*> {};
 
-TEST_P(Song, IsALoopOfWholeBarsBetweenHalfAMinuteAndANinetySeconds) {
+TEST_P(Song, IsALoopOfWholeBarsOfOneToOneAndAHalfMinutes) {
     const auto song = platform::LoadMidiFile(GetParam());
     ASSERT_TRUE(song.has_value()) << GetParam();
     EXPECT_TRUE(song->format == 0 || song->format == 1);
     const double seconds = Seconds(*song, song->lengthTicks);
     std::printf("%-20s %6.1f s  %u bars\n", GetParam(), seconds,
                 song->lengthTicks / (4 * song->ticksPerQuarter));
-    EXPECT_GE(seconds, 30.0);
+    // about as long as a level takes, so a level does not hear its song over and over
+    EXPECT_GE(seconds, 60.0);
     EXPECT_LE(seconds, 90.0);
     EXPECT_EQ(song->lengthTicks % (4 * song->ticksPerQuarter), 0u) << "ends off the bar line";
 }
@@ -86,9 +90,141 @@ TEST_P(Song, LeavesNoNoteSoundingAtTheLoopPoint) {
         EXPECT_EQ(count, 0) << "channel " << id / 128 + 1 << " key " << id % 128 << " still sounding";
 }
 
+// A song's notes, read back from its file.
+struct Note {
+    std::uint32_t tick;
+    int channel;
+    int key;
+    int velocity;
+};
+
+std::vector<Note> Notes(const platform::MidiSong& song) {
+    std::vector<Note> notes;
+    for (const auto& e : song.events) {
+        if ((e.status & 0xf0) == 0x90 && e.data2 > 0) {
+            notes.push_back({e.tick, e.status & 0x0f, e.data1, e.data2});
+        }
+    }
+    return notes;
+}
+
+int Median(std::vector<int> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+TEST_P(Song, HasSixOrMoreDrumBarsAndFillsThatEndItsSections) {
+    const auto song = platform::LoadMidiFile(GetParam());
+    ASSERT_TRUE(song.has_value());
+    const std::uint32_t bar = 4 * song->ticksPerQuarter;
+    const std::uint32_t bars = song->lengthTicks / bar;
+    std::vector<std::set<std::tuple<std::uint32_t, int, int>>> drumBars(bars);
+    std::vector<int> lateHits(bars, 0); // snare and toms in the bar's last beat
+    for (const Note& n : Notes(*song)) {
+        if (n.channel != 9) {
+            continue;
+        }
+        drumBars[n.tick / bar].insert({n.tick % bar, n.key, n.velocity});
+        const bool snareOrTom = n.key == 38 || n.key == 40 || (n.key >= 41 && n.key <= 50 && n.key != 42 &&
+                                                                 n.key != 44 && n.key != 46 && n.key != 49);
+        lateHits[n.tick / bar] += snareOrTom && n.tick % bar >= bar * 3 / 4 ? 1 : 0;
+    }
+    const std::set<std::set<std::tuple<std::uint32_t, int, int>>> distinct(drumBars.begin(), drumBars.end());
+    int fills = 0;
+    for (int hits : lateHits) {
+        fills += hits >= 3 ? 1 : 0;
+    }
+    std::printf("%-20s %zu different drum bars, %d fills\n", GetParam(), distinct.size(), fills);
+    EXPECT_GE(distinct.size(), 6u);
+    EXPECT_GE(fills, 3) << "sections end without a fill";
+}
+
+// The tune (channel 1) lies above every accompanying part, and is played with
+// dynamics: accents within phrases and sections of different loudness.
+TEST_P(Song, TheTuneSitsAboveTheBandAndIsPlayedWithDynamics) {
+    const auto song = platform::LoadMidiFile(GetParam());
+    ASSERT_TRUE(song.has_value());
+    std::map<int, std::vector<int>> keys;
+    std::vector<int> tuneVelocities;
+    for (const Note& n : Notes(*song)) {
+        if (n.channel != 9) {
+            keys[n.channel].push_back(n.key);
+        }
+        if (n.channel == 0) {
+            tuneVelocities.push_back(n.velocity);
+        }
+    }
+    ASSERT_TRUE(keys.count(0));
+    const int tune = Median(keys[0]);
+    for (const auto& [channel, k] : keys) {
+        if (channel != 0) {
+            EXPECT_GE(tune, Median(k) + 5) << "channel " << channel + 1 << " crowds the tune";
+        }
+    }
+    const auto [low, high] = std::minmax_element(tuneVelocities.begin(), tuneVelocities.end());
+    EXPECT_GE(*high - *low, 30) << "the tune is played at one loudness";
+    EXPECT_GE(std::set<int>(tuneVelocities.begin(), tuneVelocities.end()).size(), 8u);
+}
+
+// The end leads back into the start: the last two bars carry about as much as
+// the first two, so the loop neither drops away nor bursts in.
+TEST_P(Song, ItsLoopPointKeepsTheLevel) {
+    const auto song = platform::LoadMidiFile(GetParam());
+    ASSERT_TRUE(song.has_value());
+    const std::uint32_t bar = 4 * song->ticksPerQuarter;
+    double first = 0, last = 0;
+    for (const Note& n : Notes(*song)) {
+        if (n.tick < 2 * bar) {
+            first += n.velocity;
+        }
+        if (n.tick >= song->lengthTicks - 2 * bar) {
+            last += n.velocity;
+        }
+    }
+    ASSERT_GT(first, 0.0);
+    EXPECT_GT(last / first, 0.6);
+    EXPECT_LT(last / first, 1.0 / 0.6);
+}
+
 INSTANTIATE_TEST_SUITE_P(Assets, Song, testing::ValuesIn(kSongs), [](const auto& info) {
     std::string name = std::filesystem::path(info.param).stem().string();
     return name;
 });
+
+// Five different pieces: no two share the tune's opening shape (at any
+// transposition), its rhythm or its tempo, and the play songs (1 to 4) rise in tempo.
+TEST(Songs, AreFiveDifferentPiecesAndThePlaySongsRiseInTempo) {
+    std::vector<std::vector<int>> shapes, rhythms;
+    std::vector<double> tempos;
+    for (const char* path : kSongs) {
+        const auto song = platform::LoadMidiFile(path);
+        ASSERT_TRUE(song.has_value()) << path;
+        std::vector<int> shape, rhythm;
+        int previous = -1;
+        for (const Note& n : Notes(*song)) {
+            if (n.channel != 0 || shape.size() >= 24) {
+                continue;
+            }
+            if (previous >= 0) {
+                shape.push_back(n.key - previous);
+            }
+            rhythm.push_back(static_cast<int>(n.tick % (8 * song->ticksPerQuarter)));
+            previous = n.key;
+        }
+        shapes.push_back(shape);
+        rhythms.push_back(rhythm);
+        tempos.push_back(60e6 / song->tempos.front().microsPerQuarter);
+    }
+    for (std::size_t a = 0; a < shapes.size(); ++a) {
+        for (std::size_t b = a + 1; b < shapes.size(); ++b) {
+            EXPECT_NE(shapes[a], shapes[b]) << kSongs[a] << " and " << kSongs[b] << " share their tune";
+            EXPECT_NE(rhythms[a], rhythms[b]) << kSongs[a] << " and " << kSongs[b] << " share their rhythm";
+            EXPECT_NE(tempos[a], tempos[b]);
+        }
+    }
+    for (std::size_t i = 2; i < tempos.size(); ++i) {
+        EXPECT_GT(tempos[i], tempos[i - 1]) << kSongs[i];
+    }
+}
 
 } // namespace
