@@ -20,6 +20,11 @@ std::unique_ptr<SdlDisplay>& Installed() {
 
 // Presents that come back in less than this share of a refresh did not wait for it.
 constexpr double kUnpacedShare = 0.75;
+// Presents meant to wait for the refresh are counted in runs of this many; a
+// run that took less than this share of its refreshes did not wait. A display
+// whose rate is given rounded to whole hertz is still well above it.
+constexpr int kCheckedPresents = 120;
+constexpr double kFastestWaitedShare = 0.99;
 // Seconds of a wait left to checking the clock rather than sleeping.
 constexpr double kSleepMargin = 0.001;
 
@@ -35,6 +40,16 @@ void FramePacer::SetRefreshRate(int refreshHz) {
 }
 
 double FramePacer::DelayAfterPresent(double now) {
+    if (presentsWait_) {
+        // Presents that wait for the refresh never come faster than it.
+        if (checkStart_ < 0.0) {
+            checkStart_ = now;
+        } else if (++checkedPresents_ == kCheckedPresents) {
+            presentsWait_ = now - checkStart_ >= kCheckedPresents * period_ * kFastestWaitedShare;
+            checkStart_ = now;
+            checkedPresents_ = 0;
+        }
+    }
     if (last_ < 0.0 || now - last_ >= period_ * (presentsWait_ ? kUnpacedShare : 1.0)) {
         last_ = now;
         return 0.0;

@@ -34,7 +34,9 @@ class FramePacer {
     double PeriodSeconds() const { return period_; }
     // Whether presents are meant to wait for the refresh themselves (vsync).
     // Those that come back well within a refresh did not, and are held to it;
-    // without vsync every present is.
+    // without vsync every present is. Presents that were meant to wait but
+    // come faster than the display can show them (a driver that takes the
+    // request and ignores it) are all held from then on.
     void SetPresentsWait(bool wait) { presentsWait_ = wait; }
     // `now` just after a present returned; the seconds to wait before the next.
     double DelayAfterPresent(double now);
@@ -52,6 +54,8 @@ class FramePacer {
     double period_ = 1.0 / 60.0;
     double last_ = -1.0;
     bool presentsWait_ = true;
+    int checkedPresents_ = 0; // since checkStart_
+    double checkStart_ = -1.0;
 };
 
 enum class PresentPath {

@@ -49,6 +49,13 @@ TEST_F(LogTest, EveryUpdateLogsTheFrameDeltaInWindows1251WithCrLf) {
     EXPECT_EQ(std::string("Время м/у кадрами="_cp1251) + "16\r\n", expected);
 }
 
+TEST_F(LogTest, ALongGapIsLoggedAsMeasuredThoughItPlaysAsTheLongestUpdate) {
+    StartPlaying();
+    ResetLog();
+    Update(10'000);
+    EXPECT_EQ(LogText(), std::string("Время м/у кадрами="_cp1251) + "10000\r\n");
+}
+
 TEST_F(LogTest, TheEndOfAGroundBlastWritesThreeLinesAndTheOthersNone) {
     StartPlaying();
     ResetLog();

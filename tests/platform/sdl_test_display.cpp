@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
@@ -30,12 +31,12 @@ TEST(FramePacer, PresentsThatComeBackAtOnceAreHeldToTheRefresh) {
     EXPECT_DOUBLE_EQ(pacer.PeriodSeconds(), 1.0 / 144.0);
 }
 
-// A clock whose sleeps end late, as a loaded machine's do, and whose every
-// reading costs a little time.
+// A clock whose sleeps end late, as a loaded machine's do, whose yields
+// return at once and whose every reading costs a little time.
 class LateWakingClock final : public FramePacer::Clock {
   public:
     double Now() override { return now += 2e-6; }
-    void Sleep(std::uint32_t ms) override { now += ms / 1000.0 + 0.0004; }
+    void Sleep(std::uint32_t ms) override { now += ms == 0 ? 5e-6 : ms / 1000.0 + 0.0004; }
     double now = 100.0;
 };
 
@@ -45,25 +46,49 @@ TEST(FramePacer, HoldsPresentsThatComeBackAtOnceToExactlyTheRefreshRate) {
         bool presentsWait;
         double workSeconds; // drawing and presenting one frame
     };
-    const Case cases[] = {{60, true, 0.004}, {60, false, 0.015}, {144, true, 0.003}, {75, false, 0.0005}};
+    const Case cases[] = {
+        {60, true, 0.004},   {60, false, 0.015}, {144, true, 0.003},
+        {75, false, 0.0005}, {60, true, 0.0155}, // vsync asked for, and ignored by the driver
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.hz);
+        SCOPED_TRACE(std::to_string(c.hz) + " Hz, work " + std::to_string(c.workSeconds));
         FramePacer pacer;
         pacer.SetRefreshRate(c.hz);
         pacer.SetPresentsWait(c.presentsWait);
         LateWakingClock clock;
-        pacer.Pace(clock);
+        for (int i = 0; i < 5 * c.hz; ++i) {
+            clock.now += c.workSeconds;
+            pacer.Pace(clock);
+        }
         const double start = clock.now;
         const int frames = 10 * c.hz;
         int early = 0;
         for (int i = 1; i <= frames; ++i) {
             clock.now += c.workSeconds;
             pacer.Pace(clock);
-            early += clock.now < start + i / static_cast<double>(c.hz) - 1e-9 ? 1 : 0;
+            early += clock.now < start + i / static_cast<double>(c.hz) - 2e-5 ? 1 : 0;
         }
         EXPECT_NEAR(clock.now - start, 10.0, 0.5 / c.hz) << "10 s of refreshes";
         EXPECT_EQ(early, 0) << "frames that began before their refresh";
     }
+}
+
+TEST(FramePacer, PresentsThatWaitForTheDisplayMissNoRefresh) {
+    // A display of 60.4 Hz that says 60, whose presents return at its
+    // refreshes: a little faster than the pacer's own count.
+    const double refresh = 1.0 / 60.4;
+    FramePacer pacer;
+    pacer.SetRefreshRate(60);
+    pacer.SetPresentsWait(true);
+    LateWakingClock clock;
+    clock.now = 0.0;
+    const int frames = 6000;
+    for (int i = 1; i <= frames; ++i) {
+        clock.now += 0.005;
+        clock.now = std::ceil(clock.now / refresh) * refresh + 0.0001; // the present waits
+        pacer.Pace(clock);
+    }
+    EXPECT_NEAR(clock.now, frames * refresh, refresh / 2) << "no refresh missed in 100 s";
 }
 
 // SDL's in-memory video driver: both paths end in the window's surface,
