@@ -92,7 +92,6 @@ void RecordedSynth::SongStarted(const Sequence& song, double tempoFactor) {
         return;
     }
     key_ = SongKey(song);
-    position_ = 0;
     state_ = State::Playing;
 }
 

@@ -41,7 +41,6 @@ class RecordingLibrary {
     // Takes the recording; false (and nothing kept) when it is not whole.
     bool Add(std::uint64_t key, SongRecording recording);
     const SongRecording* Find(std::uint64_t key) const;
-    void Clear() { entries_.clear(); }
     std::size_t Size() const { return entries_.size(); }
 
   private:
@@ -72,8 +71,6 @@ class RecordedSynth final : public Synth {
     int SampleRate() const override { return rate_; }
 
     bool Sounding() const { return state_ != State::Silent; }
-    // Frames of the current song played so far.
-    std::uint64_t Position() const { return position_; }
 
   private:
     enum class State { Silent, Playing, Releasing };

@@ -51,7 +51,8 @@ std::uint64_t SequencerFrames(std::uint64_t micros) {
 // The song with its length moved onto the pass grid.
 platform::Sequence OnGrid(const platform::Sequence& song, std::uint64_t* passFrames) {
     const std::uint64_t frames = SequencerFrames(song.lengthMicros);
-    const std::uint64_t grid = std::max<std::uint64_t>(kPassGrid, (frames + kPassGrid - 1) / kPassGrid * kPassGrid);
+    const std::uint64_t grid =
+        std::max<std::uint64_t>(kPassGrid, (frames + kPassGrid - 1) / kPassGrid * kPassGrid);
     platform::Sequence moved = song;
     moved.lengthMicros = grid * 1'000'000 / kRate;
     while (SequencerFrames(moved.lengthMicros) < grid) {
@@ -87,7 +88,8 @@ bool RenderPasses(const std::string& soundFont, const platform::Sequence& song, 
 }
 
 // The root mean square of a - b over frames [from, to).
-double Difference(const std::vector<float>& a, const std::vector<float>& b, std::uint64_t from, std::uint64_t to) {
+double Difference(const std::vector<float>& a, const std::vector<float>& b, std::uint64_t from,
+                  std::uint64_t to) {
     double sum = 0.0;
     for (std::uint64_t i = 2 * from; i < 2 * to; ++i) {
         const double d = static_cast<double>(a[i]) - static_cast<double>(b[i]);
@@ -139,7 +141,7 @@ double Decibels(double level) {
 bool WriteOpus(const fs::path& path, const std::vector<float>& stereo, int bitrate) {
     int error = 0;
     std::unique_ptr<OggOpusComments, decltype(&ope_comments_destroy)> comments(ope_comments_create(),
-                                                                                 &ope_comments_destroy);
+                                                                               &ope_comments_destroy);
     if (!comments) {
         return false;
     }
@@ -156,9 +158,10 @@ bool WriteOpus(const fs::path& path, const std::vector<float>& stereo, int bitra
 }
 
 int Usage() {
-    std::fputs("usage: velmora2-render-music MUSIC_FOLDER OUT_FOLDER [BITRATE]\n"
-               "  records every .mid of MUSIC_FOLDER as OUT_FOLDER/NAME.opus and writes OUT_FOLDER/music.json\n",
-               stderr);
+    std::fputs(
+        "usage: velmora2-render-music MUSIC_FOLDER OUT_FOLDER [BITRATE]\n"
+        "  records every .mid of MUSIC_FOLDER as OUT_FOLDER/NAME.opus and writes OUT_FOLDER/music.json\n",
+        stderr);
     return 2;
 }
 
@@ -176,7 +179,8 @@ int main(int argc, char** argv) {
     }
     const std::string soundFont = platform::sdl::FindSoundFont();
     if (soundFont.empty()) {
-        std::fprintf(stderr, "velmora2-render-music: no soundfont in %s\n", platform::sdl::kSoundFontDirectory);
+        std::fprintf(stderr, "velmora2-render-music: no soundfont in %s\n",
+                     platform::sdl::kSoundFontDirectory);
         return 1;
     }
     std::vector<fs::path> songs;
@@ -217,9 +221,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         char key[17];
-        std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(platform::web::SongKey(song)));
-        manifest += "  {\"file\": \"" + name + ".opus\", \"key\": \"" + key + "\", \"head\": " +
-                    std::to_string(head) + ", \"loop\": " + std::to_string(pass) + "}" +
+        std::snprintf(key, sizeof key, "%016llx",
+                      static_cast<unsigned long long>(platform::web::SongKey(song)));
+        manifest += "  {\"file\": \"" + name + ".opus\", \"key\": \"" + key +
+                    "\", \"head\": " + std::to_string(head) + ", \"loop\": " + std::to_string(pass) + "}" +
                     (n + 1 < songs.size() ? ",\n" : "\n");
         // How far the next pass strays from the loop: the room's drift.
         const double drift = Difference(render.loop, render.next, 0, pass);

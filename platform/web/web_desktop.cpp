@@ -18,7 +18,8 @@ namespace {
 // the focus (a = 0, b = 0) or was hidden (b = 1).
 EM_JS(int, page_take_event, (int* out), {
     const e = Module.page.takeEvent();
-    if (!e) return 0;
+    if (!e)
+        return 0;
     HEAP32[out >> 2] = e[1];
     HEAP32[(out >> 2) + 1] = e[2];
     return e[0];
@@ -27,7 +28,7 @@ EM_JS(int, page_take_event, (int* out), {
 // Returns when the page has something for the game, or after `ms`.
 EM_ASYNC_JS(void, page_wait_event, (int ms), { await Module.page.waitEvent(ms); });
 
-EM_JS(void, page_read_keys, (std::uint8_t* out), { Module.page.readKeys(HEAPU8.subarray(out, out + 256)); });
+EM_JS(void, page_read_keys, (std::uint8_t * out), { Module.page.readKeys(HEAPU8.subarray(out, out + 256)); });
 
 EM_JS(void, page_set_title, (const char* title), { Module.page.setTitle(UTF8ToString(title)); });
 

@@ -21,8 +21,9 @@ RecordingLibrary& Recordings() {
 }
 
 void InstallMusicSynth() {
-    SetSynthFactory(
-        [](int sampleRate) -> std::unique_ptr<Synth> { return std::make_unique<RecordedSynth>(Recordings(), sampleRate); });
+    SetSynthFactory([](int sampleRate) -> std::unique_ptr<Synth> {
+        return std::make_unique<RecordedSynth>(Recordings(), sampleRate);
+    });
 }
 
 void UninstallMusicSynth() {
@@ -40,8 +41,8 @@ EMSCRIPTEN_KEEPALIVE std::int16_t* velmora2_recording_buffer(int frames) {
     return recording.samples.data();
 }
 
-EMSCRIPTEN_KEEPALIVE int velmora2_add_recording(std::uint32_t keyHigh, std::uint32_t keyLow, double headFrames,
-                                                double loopFrames) {
+EMSCRIPTEN_KEEPALIVE int velmora2_add_recording(std::uint32_t keyHigh, std::uint32_t keyLow,
+                                                double headFrames, double loopFrames) {
     auto& recording = platform::web::Incoming();
     recording.headFrames = static_cast<std::uint64_t>(headFrames);
     recording.loopFrames = static_cast<std::uint64_t>(loopFrames);

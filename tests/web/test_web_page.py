@@ -4,7 +4,8 @@
 usage: test_web_page.py WEB_FOLDER RUN_FOLDER
 
 Serves WEB_FOLDER on 127.0.0.1, loads the page and plays: the title screen
-shows (against DATA/BASIC/Title.bmp of RUN_FOLDER), Enter starts a game whose
+shows (against DATA/BASIC/Title.bmp of RUN_FOLDER), a hidden tab stops the
+frames until it shows again, Enter starts a game whose
 play field shows (against DATA/LEVEL1/FonGame1.bmp), Space drops a bomb, Esc
 goes back to the title, and the sound that the first key press started is not
 silence. Exits 77 (skipped) when emscripten, Chromium or Selenium is missing.
@@ -95,9 +96,14 @@ class Page:
             event["text"] = "\r"
         self.d.execute_cdp_cmd("Input.dispatchKeyEvent", event)
 
+    def set_hidden(self, hidden):
+        """The tab hidden or shown, as the page sees it (headless tabs never hide)."""
+        self.js(f"""Object.defineProperty(document, 'hidden', {{ value: {str(hidden).lower()}, configurable: true }});
+                   document.dispatchEvent(new Event('visibilitychange'));""")
+
     def tap(self, name):
+        """Down and up at once, quicker than a frame: the game still sees it."""
         self.key(name, True)
-        time.sleep(0.1)
         self.key(name, False)
 
     def canvas(self):
@@ -172,6 +178,16 @@ def main():
         # told by the picture it matches nearly whole.
         page.wait("the title picture on the canvas", lambda: page.share_like(title) > 0.9)
         print("title screen: shown")
+
+        # A hidden tab is a minimised window: no frames until it shows again.
+        page.set_hidden(True)
+        drawn = page.js("return velmora2.framesDrawn")
+        time.sleep(0.5)
+        if page.js("return velmora2.framesDrawn") != drawn:
+            fail("the game went on drawing in a hidden tab")
+        page.set_hidden(False)
+        page.wait("frames again once the tab shows", lambda: page.js("return velmora2.framesDrawn") > drawn + 5)
+        print("hidden tab: the game waits, and goes on when shown")
 
         page.tap("Enter")
         page.wait("a game starting", lambda: (page.state() or {}).get("gameState") == STATE_PLAYING)
