@@ -3,6 +3,7 @@
 # make bench - build and run the benchmarks
 # make web   - build the game for the browser into build/web/
 # make serve - build it and serve it on 127.0.0.1 (PORT=8000) for a browser to open
+# make web-bench - the browser build's own frame time over a minute of play in headless Chromium
 # make install PREFIX=/usr/local - build and install the game under PREFIX
 # make package - build the Debian package velmora2_VERSION_ARCH.deb in build/release/
 # make fuzz  - run every fuzz target for FUZZ_SECONDS (default 60) under clang with the sanitizers
@@ -32,7 +33,7 @@ SOAK_MINUTES ?= 60
 # Only the fuzz build needs clang and its libFuzzer runtime; make test builds with GCC.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: all deps deps-web build test web web-if-possible serve play bench install package fuzz soak clean
+.PHONY: all deps deps-web build test web web-if-possible web-bench serve play bench install package fuzz soak clean
 
 all: build
 
@@ -65,6 +66,9 @@ web-if-possible:
 	@-./tools/install-deps.sh $(WEB_PACKAGES) || echo "The browser build and its test are skipped."
 	@if command -v emcc >/dev/null 2>&1; then $(MAKE) --no-print-directory web; \
 	else echo "emscripten is missing: the browser build and its test are skipped."; fi
+
+web-bench: web
+	/usr/bin/python3 bench/web_frame_time.py $(WEB_DIR) 60
 
 serve: web
 	python3 platform/web/serve.py $(WEB_DIR) $(PORT)

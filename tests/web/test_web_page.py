@@ -11,6 +11,7 @@ goes back to the title, and the sound that the first key press started is not
 silence. Exits 77 (skipped) when emscripten, Chromium or Selenium is missing.
 """
 import base64
+import contextlib
 import json
 import os
 import shutil
@@ -131,11 +132,10 @@ class Page:
         return same / total
 
 
-def main():
-    if len(sys.argv) != 3:
-        print(__doc__.strip())
-        return 2
-    web, run = sys.argv[1], sys.argv[2]
+@contextlib.contextmanager
+def open_page(web):
+    """The page served from `web` and loaded in headless Chromium; skips the
+    run when the browser build cannot be made or shown here."""
     if not shutil.which("emcc"):
         skip("emscripten (emcc) is missing, so there is no browser build to test")
     browser = find_browser()
@@ -154,9 +154,6 @@ def main():
 
     import serve
 
-    title = read_bmp(os.path.join(run, "DATA", "BASIC", "Title.bmp"))
-    field = read_bmp(os.path.join(run, "DATA", "LEVEL1", "FonGame1.bmp"))
-
     server = serve.make_server(web, 0)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     profile = tempfile.mkdtemp(prefix="velmora2-chromium-")
@@ -170,9 +167,22 @@ def main():
         options.add_argument("--no-sandbox")  # Chromium will not start as root without it
     driver = webdriver.Chrome(service=Service(driver_path), options=options)
     try:
-        page = Page(driver)
         driver.get(f"http://127.0.0.1:{server.server_address[1]}/")
+        yield Page(driver)
+    finally:
+        driver.quit()
+        server.shutdown()
+        shutil.rmtree(profile, ignore_errors=True)
 
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__.strip())
+        return 2
+    web, run = sys.argv[1], sys.argv[2]
+    title = read_bmp(os.path.join(run, "DATA", "BASIC", "Title.bmp"))
+    field = read_bmp(os.path.join(run, "DATA", "LEVEL1", "FonGame1.bmp"))
+    with open_page(web) as page:
         page.wait("the title screen", lambda: (page.state() or {}).get("gameState") == STATE_MENU)
         # The title picture and the play field share their sky: a screen is
         # told by the picture it matches nearly whole.
@@ -218,13 +228,9 @@ def main():
             if not song["added"] or song["decodedFrames"] != song["frames"]:
                 fail(f"the recording {song} did not decode whole")
         print(f"recorded songs: {len(songs)} decoded whole")
-        errors = [e for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+        errors = [e for e in page.d.get_log("browser") if e["level"] == "SEVERE"]
         if errors:
             fail(f"the page reported errors: {errors}")
-    finally:
-        driver.quit()
-        server.shutdown()
-        shutil.rmtree(profile, ignore_errors=True)
     print("1 passed, 0 failed")
     return 0
 
