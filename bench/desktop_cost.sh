@@ -6,14 +6,17 @@
 # the processor time per frame and as a share of one core on the title screen
 # and in play, at 60 frames a second.
 #
-#   bench/desktop_cost.sh [BUILD_DIR] [SCREEN] [ROUNDS]
+#   bench/desktop_cost.sh [BUILD_DIR] [SCREEN] [ROUNDS] [OTHER_GAME]
 #
 # BUILD_DIR defaults to build/release, SCREEN (the X screen, so the size the
 # picture is scaled to) to 1280x1024, ROUNDS (runs of each, alternating) to 3.
+# OTHER_GAME, another build of the game (an older one, say), is measured in
+# the same rounds and the same folder.
 set -u
 build=$(cd "${1:-build/release}" && pwd)
 screen=${2:-1280x1024}
 rounds=${3:-3}
+other=${4:-}
 run=$build/run
 probe=$build/bench/libpresent_probe.so
 game=$run/velmora2
@@ -69,4 +72,8 @@ for round in $(seq "$rounds"); do
     measure plain-title 0 2,7 - "$build/bench/plain_sdl_frame" title 9
     measure game-play 1 3,8 1.5 "$game"
     measure plain-play 0 3,8 - "$build/bench/plain_sdl_frame" play 10
+    if [ -n "$other" ]; then
+        measure other-title 1 2,7 - "$other"
+        measure other-play 1 3,8 1.5 "$other"
+    fi
 done

@@ -58,18 +58,17 @@ template <class V16, class V32, bool Bgr>
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// Eight pixels in 16-bit lanes: each channel widened to 8 bits in place, then
-// the low halves (green and blue, or green and red) and the high halves
-// (0xFF and the third channel) interleaved into 32-bit pixels.
+// Eight pixels in 16-bit lanes. Each channel is widened to 8 bits by one
+// multiply: with the channel's n bits at the top of a lane, the high half of
+// the product with 2^(8-n) + 2^(8-2n) is those bits followed by their top bits
+// again. The low halves (green over blue, or over red) and the high halves
+// (0xFF over the third channel) are then interleaved into 32-bit pixels.
 template <bool Bgr>
 [[gnu::always_inline]] inline void ExpandEight(__m128i p, __m128i* lowPixels, __m128i* highPixels) {
-    const __m128i five = _mm_set1_epi16(0x1F);
-    const __m128i r5 = _mm_srli_epi16(p, 11);
-    const __m128i g6 = _mm_and_si128(_mm_srli_epi16(p, 5), _mm_set1_epi16(0x3F));
-    const __m128i b5 = _mm_and_si128(p, five);
-    const __m128i r8 = _mm_or_si128(_mm_slli_epi16(r5, 3), _mm_srli_epi16(r5, 2));
-    const __m128i g8 = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
-    const __m128i b8 = _mm_or_si128(_mm_slli_epi16(b5, 3), _mm_srli_epi16(b5, 2));
+    const __m128i r8 =
+        _mm_mulhi_epu16(_mm_and_si128(p, _mm_set1_epi16(static_cast<short>(0xF800))), _mm_set1_epi16(0x0108));
+    const __m128i g8 = _mm_mulhi_epu16(_mm_and_si128(p, _mm_set1_epi16(0x07E0)), _mm_set1_epi16(0x2080));
+    const __m128i b8 = _mm_mulhi_epu16(_mm_slli_epi16(p, 11), _mm_set1_epi16(0x0108));
     const __m128i low = _mm_or_si128(_mm_slli_epi16(g8, 8), Bgr ? r8 : b8);
     const __m128i high = _mm_or_si128(_mm_set1_epi16(static_cast<short>(0xFF00)), Bgr ? b8 : r8);
     *lowPixels = _mm_unpacklo_epi16(low, high);
@@ -90,31 +89,24 @@ template <bool Bgr> void ExpandRowSse2(std::uint32_t* to, const std::uint16_t* f
     }
 }
 
-// The same sixteen pixels a step, each channel's bits put straight where they
-// go with as few shifts as can be (shifts share two ports, the masks have three).
+// The same, sixteen pixels a step.
 template <bool Bgr>
 __attribute__((target("avx2"))) void ExpandRowAvx2(std::uint32_t* to, const std::uint16_t* from,
                                                    std::size_t n) {
+    const __m256i redMask = _mm256_set1_epi16(static_cast<short>(0xF800));
+    const __m256i greenMask = _mm256_set1_epi16(0x07E0);
+    const __m256i fiveBits = _mm256_set1_epi16(0x0108);
+    const __m256i sixBits = _mm256_set1_epi16(0x2080);
     const __m256i opaque = _mm256_set1_epi16(static_cast<short>(0xFF00));
-    const __m256i mF8 = _mm256_set1_epi16(0x00F8);
-    const __m256i m07 = _mm256_set1_epi16(0x0007);
-    const __m256i mFC00 = _mm256_set1_epi16(static_cast<short>(0xFC00));
-    const __m256i m0300 = _mm256_set1_epi16(0x0300);
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16) {
         // Quarters 0 2 1 3, so that the unpacking within each half yields pixels in order.
         const __m256i p =
             _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)), 0xD8);
-        // Red to bits 0-7: its five bits, then their top three again.
-        const __m256i r8 =
-            _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi16(p, 8), mF8), _mm256_srli_epi16(p, 13));
-        // Green to bits 8-15: its six bits, then their top two again.
-        const __m256i g8 = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(p, 5), mFC00),
-                                           _mm256_and_si256(_mm256_srli_epi16(p, 1), m0300));
-        // Blue to bits 0-7 the same way as red.
-        const __m256i b8 = _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(p, 3), mF8),
-                                           _mm256_and_si256(_mm256_srli_epi16(p, 2), m07));
-        const __m256i low = _mm256_or_si256(g8, Bgr ? r8 : b8);
+        const __m256i r8 = _mm256_mulhi_epu16(_mm256_and_si256(p, redMask), fiveBits);
+        const __m256i g8 = _mm256_mulhi_epu16(_mm256_and_si256(p, greenMask), sixBits);
+        const __m256i b8 = _mm256_mulhi_epu16(_mm256_slli_epi16(p, 11), fiveBits);
+        const __m256i low = _mm256_or_si256(_mm256_slli_epi16(g8, 8), Bgr ? r8 : b8);
         const __m256i high = _mm256_or_si256(opaque, Bgr ? b8 : r8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_unpacklo_epi16(low, high));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i + 8), _mm256_unpackhi_epi16(low, high));
