@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -188,6 +189,77 @@ TEST(FluidSynth, ThePerformanceCannotStartWithoutASoundfont) {
     platform::headless::UninstallAudio();
     platform::SetClockSource(nullptr);
     fs::remove_all(empty);
+}
+
+// The whole way to the output, as the game plays: a generated song with its
+// reverb sends, through the performance, FluidSynth and the mixer. A stop is
+// silent from the next device buffer on.
+TEST(FluidSynth, AStoppedSongIsSilentWithinOneBufferRoomAndAll) {
+    const fs::path music = fs::path(VELMORA2_RUN_DIR) / "MUSIC";
+    if (!fs::exists(music / "skymusic.mid")) {
+        GTEST_SKIP() << "the generated songs are not in " << music;
+    }
+    platform::VirtualClock clock;
+    platform::SetClockSource(&clock);
+    platform::headless::InstallAudio({.sampleRate = 44100, .bufferFrames = 512});
+    platform::sdl::InstallMusicSynth();
+    ASSERT_GE(platform::CoInitialize(nullptr), 0);
+    platform::IDirectMusicLoader* loader = nullptr;
+    platform::IDirectMusicPerformance* performance = nullptr;
+    platform::IDirectMusicSegment* song = nullptr;
+    ASSERT_EQ(platform::CoCreateInstance(platform::CLSID_DirectMusicLoader, nullptr, platform::CLSCTX_INPROC,
+                                         platform::IID_IDirectMusicLoader, &loader),
+              platform::S_OK);
+    std::wstring wideDir;
+    for (unsigned char c : music.string()) {
+        wideDir.push_back(static_cast<wchar_t>(c));
+    }
+    ASSERT_EQ(loader->SetSearchDirectory(platform::GUID_DirectMusicAllTypes, wideDir.c_str(), false),
+              platform::S_OK);
+    platform::DMUS_OBJECTDESC d;
+    d.validData = platform::DMUS_OBJ_CLASS | platform::DMUS_OBJ_FILENAME;
+    d.guidClass = platform::CLSID_DirectMusicSegment;
+    std::wcscpy(d.fileName, L"skymusic.mid");
+    ASSERT_EQ(loader->GetObject(&d, platform::IID_IDirectMusicSegment, &song), platform::S_OK);
+    song->SetRepeats(platform::kRepeatForever);
+    ASSERT_EQ(platform::CoCreateInstance(platform::CLSID_DirectMusicPerformance, nullptr,
+                                         platform::CLSCTX_INPROC, platform::IID_IDirectMusicPerformance,
+                                         &performance),
+              platform::S_OK);
+    ASSERT_EQ(performance->Init(nullptr, nullptr, nullptr), platform::S_OK);
+    ASSERT_EQ(performance->AddPort(nullptr), platform::S_OK);
+    ASSERT_EQ(performance->PlaySegment(song, platform::DMUS_SEGF_BEAT, 0, nullptr), platform::S_OK);
+    // The soundfont loads on a thread of its own; the song waits for it.
+    for (int i = 0; i < 200 && test_support::RmsOfSamples(platform::headless::RenderedAudio(), 0,
+                                                          platform::headless::RenderedAudio().size()) < 100.0;
+         ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        clock.AdvanceMilliseconds(100);
+        platform::headless::RenderAudioUntilNow();
+    }
+    clock.AdvanceMilliseconds(4000);
+    platform::headless::RenderAudioUntilNow();
+    const std::size_t stoppedAt = platform::headless::RenderedFrames();
+    performance->Stop(nullptr, nullptr, 0, 0);
+    clock.AdvanceMilliseconds(1500);
+    platform::headless::RenderAudioUntilNow();
+    const auto& audio = platform::headless::RenderedAudio();
+    const std::size_t captured = audio.size() / 2;
+    const std::size_t capturedStop = stoppedAt - (platform::headless::RenderedFrames() - captured);
+    EXPECT_GT(test_support::RmsOfFrames(audio, capturedStop - 22050, capturedStop), 300.0) << "the song played";
+    int loudest = 0;
+    for (std::size_t i = 2 * (capturedStop + 512); i < audio.size(); ++i) {
+        loudest = std::max(loudest, std::abs(static_cast<int>(audio[i])));
+    }
+    EXPECT_EQ(loudest, 0) << "a note or the room's echo rings on after the stop";
+    performance->CloseDown();
+    performance->Release();
+    song->Release();
+    loader->Release();
+    platform::CoUninitialize();
+    platform::sdl::UninstallMusicSynth();
+    platform::headless::UninstallAudio();
+    platform::SetClockSource(nullptr);
 }
 
 // The game thread switches and stops songs while SDL's audio thread renders
