@@ -3,7 +3,11 @@
 #include <emscripten.h>
 #include <unistd.h>
 
+#include <array>
+#include <string_view>
+
 #include "core/game_state.h"
+#include "platform/fault.h"
 #include "platform/web/web_audio.h"
 #include "platform/web/web_clock.h"
 #include "platform/web/web_desktop.h"
@@ -15,6 +19,22 @@
 
 namespace {
 EM_JS(void, page_game_ended, (int code), { Module.page.gameEnded(code); });
+EM_JS(void, page_faults, (char* out, int size), { stringToUTF8(Module.page.faults(), out, size); });
+
+// Arms the next call of each operation the page names (comma-separated) to fail.
+void ArmPageFaults() {
+    std::array<char, 512> text{};
+    page_faults(text.data(), static_cast<int>(text.size()));
+    std::string_view rest(text.data());
+    while (!rest.empty()) {
+        const auto comma = rest.find(',');
+        const auto name = rest.substr(0, comma);
+        if (!name.empty()) {
+            platform::InjectFailure(name);
+        }
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+}
 } // namespace
 
 // What the page shows of the game to a test or a curious player.
@@ -33,6 +53,7 @@ int main() {
     if (::chdir("/game") != 0) {
         return 1;
     }
+    ArmPageFaults();
     platform::web::InstallClock();
     platform::web::InstallMessageBoxes();
     platform::web::InstallDesktop();

@@ -1,20 +1,24 @@
 #!/usr/bin/env python3
 """The browser build played in headless Chromium.
 
-usage: test_web_page.py WEB_FOLDER RUN_FOLDER
+usage: test_web_page.py WEB_FOLDER RUN_FOLDER SIM
 
 Serves WEB_FOLDER on 127.0.0.1, loads the page and plays: the title screen
 shows (against DATA/BASIC/Title.bmp of RUN_FOLDER), a hidden tab stops the
 frames until it shows again, Enter starts a game whose
 play field shows (against DATA/LEVEL1/FonGame1.bmp), Space drops a bomb, Esc
 goes back to the title, and the sound that the first key press started is not
-silence. Exits 77 (skipped) when emscripten, Chromium or Selenium is missing.
+silence. Then the page is loaded with a start-up failure armed: it shows the
+same message boxes, one after the other, as the scenario runner SIM records
+for that failure, and the game ends once they are closed. Exits 77 (skipped) when emscripten, Chromium or Selenium is missing.
 """
 import base64
 import contextlib
 import json
 import os
+import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import threading
@@ -71,8 +75,10 @@ def read_bmp(path):
 
 
 class Page:
-    def __init__(self, driver):
+    def __init__(self, driver, url):
         self.d = driver
+        self.url = url
+        driver.get(url)
 
     def js(self, script):
         return self.d.execute_script(script)
@@ -132,6 +138,27 @@ class Page:
         return same / total
 
 
+def boxes_for_failure(sim, run, operation):
+    """(title, text) of every message box the headless game shows when `operation` fails at start."""
+    folder = tempfile.mkdtemp(prefix="velmora2-web-sim-")
+    try:
+        for part in ("DATA", "SOUND", "MUSIC"):
+            shutil.copytree(os.path.join(run, part), os.path.join(folder, part))
+        with open(os.path.join(folder, "fail.txt"), "w") as f:
+            f.write(f"fail {operation}\nframes 5\n")
+        subprocess.run([sim, "fail.txt"], cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(os.path.join(folder, "events.txt"), encoding="cp1251") as f:
+            lines = f.read().splitlines()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    boxes = []
+    for line in lines:
+        match = re.match(r'\d+ messagebox "(.*)" "(.*)"$', line)
+        if match:
+            boxes.append((match.group(1), match.group(2)))
+    return boxes
+
+
 @contextlib.contextmanager
 def open_page(web):
     """The page served from `web` and loaded in headless Chromium; skips the
@@ -167,8 +194,7 @@ def open_page(web):
         options.add_argument("--no-sandbox")  # Chromium will not start as root without it
     driver = webdriver.Chrome(service=Service(driver_path), options=options)
     try:
-        driver.get(f"http://127.0.0.1:{server.server_address[1]}/")
-        yield Page(driver)
+        yield Page(driver, f"http://127.0.0.1:{server.server_address[1]}/")
     finally:
         driver.quit()
         server.shutdown()
@@ -176,10 +202,10 @@ def open_page(web):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 4:
         print(__doc__.strip())
         return 2
-    web, run = sys.argv[1], sys.argv[2]
+    web, run, sim = sys.argv[1:4]
     title = read_bmp(os.path.join(run, "DATA", "BASIC", "Title.bmp"))
     field = read_bmp(os.path.join(run, "DATA", "LEVEL1", "FonGame1.bmp"))
     with open_page(web) as page:
@@ -231,6 +257,21 @@ def main():
         errors = [e for e in page.d.get_log("browser") if e["level"] == "SEVERE"]
         if errors:
             fail(f"the page reported errors: {errors}")
+
+        # A failed start: the boxes the headless game shows, here on the page.
+        expected = boxes_for_failure(sim, run, "CreateSurface")
+        if not expected:
+            fail("the scenario runner showed no box for a failed CreateSurface")
+        page.d.get(page.url + "?fail=CreateSurface")
+        for title_text in expected:
+            shown = page.wait(f"the box {title_text}", lambda: page.js(
+                "return !document.getElementById('box').hidden && velmora2.lastBox"))
+            if (shown["title"], shown["text"]) != title_text:
+                fail(f"the page showed the box {shown}, the headless game {title_text}")
+            page.js("velmora2.lastBox = null")
+            page.tap("Enter")
+        page.wait("the game's end after its boxes", lambda: page.js("return velmora2.ended") == 1)
+        print(f"failed start: {len(expected)} message boxes as the headless game shows them, then the end")
     print("1 passed, 0 failed")
     return 0
 

@@ -105,6 +105,9 @@
       if (notice.textContent && !this.ended) notice.textContent = '';
     },
     setTitle(title) { document.title = title; },
+    // Platform operations to fail at start, as ?fail=CreateSurface,Flip asks:
+    // the game's failure paths tried in the browser.
+    faults() { return new URLSearchParams(location.search).get('fail') || ''; },
     showCursor(shown) { stage.classList.toggle('no-cursor', !shown); },
     messageBox(title, text) {
       this.lastBox = { title, text };
