@@ -1,6 +1,8 @@
 #include "platform/sdl/sdl_display.h"
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "platform/sdl/sdl_desktop.h"
 #include "platform/sdl/sdl_gpu_probe.h"
@@ -27,11 +29,22 @@ constexpr int kCheckedPresents = 120;
 constexpr double kFastestWaitedShare = 0.99;
 // Seconds of a wait left to checking the clock rather than sleeping.
 constexpr double kSleepMargin = 0.001;
+// The steps of that last part; a sleep this short ends within a few tens of
+// microseconds of it on Linux.
+constexpr int kShortSleepMicros = 100;
 
 class SdlClock final : public FramePacer::Clock {
   public:
     double Now() override { return NowSeconds(); }
-    void Sleep(std::uint32_t ms) override { SDL_Delay(ms); }
+    // Zero is the last millisecond of a wait: slept in short steps rather
+    // than yielded, which would spin a core for that millisecond every frame.
+    void Sleep(std::uint32_t ms) override {
+        if (ms == 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(kShortSleepMicros));
+        } else {
+            SDL_Delay(ms);
+        }
+    }
 };
 } // namespace
 
@@ -74,7 +87,7 @@ void FramePacer::Pace(Clock& clock) {
 void FramePacer::WaitUntil(Clock& clock, double deadline) {
     for (double left = deadline - clock.Now(); left > 0.0; left = deadline - clock.Now()) {
         // A sleep may end a fraction of a millisecond late: the last
-        // millisecond is only yielded away.
+        // millisecond goes in the clock's shortest sleeps.
         clock.Sleep(left > kSleepMargin ? static_cast<std::uint32_t>((left - kSleepMargin) * 1000.0) : 0);
     }
 }
