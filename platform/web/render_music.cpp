@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/midi_file.h"
@@ -68,23 +69,17 @@ struct Render {
     std::vector<float> next;  // pass 3
 };
 
-bool RenderPasses(const std::string& soundFont, const platform::Sequence& song, std::uint64_t pass,
-                  Render* out) {
-    auto synth = platform::sdl::CreateFluidSynth(soundFont, kRate);
-    if (!synth) {
-        return false;
-    }
+void RenderPasses(platform::Synth& synth, const platform::Sequence& song, std::uint64_t pass, Render* out) {
     platform::Sequencer sequencer;
     sequencer.Start(std::make_shared<const platform::Sequence>(song), platform::kRepeatForever);
     for (auto* part : {&out->first, &out->loop, &out->next}) {
         part->assign(2 * pass, 0.0f);
         for (std::uint64_t done = 0; done < pass;) {
             const int chunk = static_cast<int>(std::min<std::uint64_t>(kChunkFrames, pass - done));
-            sequencer.Render(*synth, part->data() + 2 * done, chunk);
+            sequencer.Render(synth, part->data() + 2 * done, chunk);
             done += static_cast<std::uint64_t>(chunk);
         }
     }
-    return true;
 }
 
 // The root mean square of a - b over frames [from, to).
@@ -152,9 +147,52 @@ bool WriteOpus(const fs::path& path, const std::vector<float>& stereo, int bitra
     }
     ope_encoder_ctl(encoder.get(), OPUS_SET_BITRATE(bitrate));
     ope_encoder_ctl(encoder.get(), OPUS_SET_COMPLEXITY(10));
+    // A fixed stream number instead of a random one: the same songs give the same files.
+    ope_encoder_ctl(encoder.get(), OPE_SET_SERIALNO(0x56324D55));
     const int frames = static_cast<int>(stereo.size() / 2);
     return ope_encoder_write_float(encoder.get(), stereo.data(), frames) == OPE_OK &&
            ope_encoder_drain(encoder.get()) == OPE_OK;
+}
+
+// One song to record, with the synthesiser it plays through.
+struct Job {
+    fs::path midi;
+    std::unique_ptr<platform::Synth> synth;
+    std::string entry;  // its line of music.json
+    std::string report; // what it says on the console, or why it failed
+    bool done = false;
+};
+
+void RecordSong(Job& job, const fs::path& output, int bitrate) {
+    const auto midi = platform::LoadMidiFile(job.midi.c_str());
+    if (!midi) {
+        job.report = job.midi.string() + " is not a song";
+        return;
+    }
+    const platform::Sequence song = platform::MakeSequence(*midi);
+    std::uint64_t pass = 0;
+    const platform::Sequence gridSong = OnGrid(song, &pass);
+    Render render;
+    RenderPasses(*job.synth, gridSong, pass, &render);
+    const std::uint64_t head = HeadFrames(render, pass);
+    const std::string name = job.midi.stem().string();
+    const fs::path file = output / (name + ".opus");
+    if (!WriteOpus(file, Recording(render, head, pass), bitrate)) {
+        job.report = "cannot write " + file.string();
+        return;
+    }
+    char key[17];
+    std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(platform::web::SongKey(song)));
+    job.entry = "  {\"file\": \"" + name + ".opus\", \"key\": \"" + key +
+                "\", \"head\": " + std::to_string(head) + ", \"loop\": " + std::to_string(pass) + "}";
+    // How far the next pass strays from the loop: the room's drift.
+    char line[200];
+    std::snprintf(line, sizeof line, "%s: pass %.3f s (song %.3f s), head %.3f s, passes drift %.0f dB",
+                  name.c_str(), static_cast<double>(pass) / kRate,
+                  static_cast<double>(song.lengthMicros) / 1e6, static_cast<double>(head) / kRate,
+                  Decibels(Difference(render.loop, render.next, 0, pass)));
+    job.report = line;
+    job.done = true;
 }
 
 int Usage() {
@@ -197,40 +235,30 @@ int main(int argc, char** argv) {
     std::sort(songs.begin(), songs.end());
     fs::create_directories(output, ec);
 
-    std::string manifest = "{\"rate\": " + std::to_string(kRate) + ", \"songs\": [\n";
+    // The synthesisers are made one after the other, the songs recorded side by side.
+    std::vector<Job> jobs(songs.size());
     for (std::size_t n = 0; n < songs.size(); ++n) {
-        const auto midi = platform::LoadMidiFile(songs[n].c_str());
-        if (!midi) {
-            std::fprintf(stderr, "velmora2-render-music: %s is not a song\n", songs[n].c_str());
-            return 1;
-        }
-        const platform::Sequence song = platform::MakeSequence(*midi);
-        std::uint64_t pass = 0;
-        const platform::Sequence gridSong = OnGrid(song, &pass);
-        Render render;
-        if (!RenderPasses(soundFont, gridSong, pass, &render)) {
+        jobs[n].midi = songs[n];
+        jobs[n].synth = platform::sdl::CreateFluidSynth(soundFont, kRate);
+        if (!jobs[n].synth) {
             std::fprintf(stderr, "velmora2-render-music: the synthesiser does not start\n");
             return 1;
         }
-        const std::uint64_t head = HeadFrames(render, pass);
-        const std::vector<float> stream = Recording(render, head, pass);
-        const std::string name = songs[n].stem().string();
-        const fs::path file = output / (name + ".opus");
-        if (!WriteOpus(file, stream, bitrate)) {
-            std::fprintf(stderr, "velmora2-render-music: cannot write %s\n", file.c_str());
+    }
+    {
+        std::vector<std::jthread> threads;
+        for (auto& job : jobs) {
+            threads.emplace_back([&job, &output, bitrate] { RecordSong(job, output, bitrate); });
+        }
+    }
+    std::string manifest = "{\"rate\": " + std::to_string(kRate) + ", \"songs\": [\n";
+    for (std::size_t n = 0; n < jobs.size(); ++n) {
+        if (!jobs[n].done) {
+            std::fprintf(stderr, "velmora2-render-music: %s\n", jobs[n].report.c_str());
             return 1;
         }
-        char key[17];
-        std::snprintf(key, sizeof key, "%016llx",
-                      static_cast<unsigned long long>(platform::web::SongKey(song)));
-        manifest += "  {\"file\": \"" + name + ".opus\", \"key\": \"" + key +
-                    "\", \"head\": " + std::to_string(head) + ", \"loop\": " + std::to_string(pass) + "}" +
-                    (n + 1 < songs.size() ? ",\n" : "\n");
-        // How far the next pass strays from the loop: the room's drift.
-        const double drift = Difference(render.loop, render.next, 0, pass);
-        std::printf("%s: pass %.3f s (song %.3f s), head %.3f s, passes drift %.0f dB\n", name.c_str(),
-                    static_cast<double>(pass) / kRate, static_cast<double>(song.lengthMicros) / 1e6,
-                    static_cast<double>(head) / kRate, Decibels(drift));
+        std::printf("%s\n", jobs[n].report.c_str());
+        manifest += jobs[n].entry + (n + 1 < jobs.size() ? ",\n" : "\n");
     }
     manifest += "]}\n";
     std::ofstream(output / "music.json") << manifest;
