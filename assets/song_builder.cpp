@@ -75,8 +75,8 @@ void CheckBar(std::uint32_t at, std::string_view text) {
 
 // The dynamics marks and the velocities they stand for.
 bool DynamicsMark(std::string_view token, int& velocity) {
-    static constexpr std::pair<std::string_view, int> kMarks[] = {{"pp", 36}, {"p", 50},  {"mp", 64},
-                                                                  {"mf", 80}, {"f", 96},  {"ff", 112}};
+    static constexpr std::pair<std::string_view, int> kMarks[] = {{"pp", 36}, {"p", 50}, {"mp", 64},
+                                                                  {"mf", 80}, {"f", 96}, {"ff", 112}};
     for (const auto& [mark, v] : kMarks) {
         if (token == mark) {
             velocity = v;
@@ -156,9 +156,8 @@ std::uint32_t Sounding(std::uint32_t steps, double legato) {
 
 std::vector<Chord> ParseChords(std::string_view text) {
     static const std::map<std::string_view, std::vector<int>> kQualities = {
-        {"", {0, 4, 7}},          {"m", {0, 3, 7}},        {"7", {0, 4, 7, 10}},   {"m7", {0, 3, 7, 10}},
-        {"maj7", {0, 4, 7, 11}},  {"sus4", {0, 5, 7}},     {"7sus4", {0, 5, 7, 10}}, {"sus2", {0, 2, 7}},
-        {"add9", {0, 4, 7, 14}},  {"dim", {0, 3, 6}},      {"m9", {0, 3, 7, 10, 14}}};
+        {"", {0, 4, 7}},         {"m", {0, 3, 7}},    {"7", {0, 4, 7, 10}},    {"m7", {0, 3, 7, 10}},
+        {"maj7", {0, 4, 7, 11}}, {"sus4", {0, 5, 7}}, {"7sus4", {0, 5, 7, 10}}};
     std::vector<Chord> chords;
     std::uint32_t at = 0;
     for (std::string_view token : Tokens(text)) {
@@ -199,10 +198,6 @@ std::vector<int> Voicing(const Chord& chord, int lowKey) {
     return keys;
 }
 
-int BassKey(int pitchClass) {
-    return 36 + (pitchClass % 12 + 12) % 12;
-}
-
 std::string Repeat(std::string_view piece, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) {
@@ -212,7 +207,7 @@ std::string Repeat(std::string_view piece, int times) {
     return out;
 }
 
-Song::Song(std::string title, double beatsPerMinute, int bars) : bars_(bars), beatsPerMinute_(beatsPerMinute) {
+Song::Song(std::string title, double beatsPerMinute, int bars) : bars_(bars) {
     MidiTrack conductor(std::move(title));
     conductor.TimeSignature(0, 4, 2);
     conductor.Tempo(0, beatsPerMinute);
@@ -284,7 +279,8 @@ void Song::Comp(MidiTrack& track, int channel, const std::vector<Chord>& chords,
         } else if (c >= '1' && c <= '8') {
             const int index = (c - '1') % 4;
             const int octave = c >= '5' ? 12 : 0;
-            const int key = voicing[std::min<std::size_t>(static_cast<std::size_t>(index), voicing.size() - 1)];
+            const int key =
+                voicing[std::min<std::size_t>(static_cast<std::size_t>(index), voicing.size() - 1)];
             track.Note(at, sounding, channel, key + octave, Clamp(base));
         } else {
             throw std::invalid_argument(track.name() + ": bad comping step " + std::string(1, c));
@@ -306,19 +302,34 @@ void Song::Bass(MidiTrack& track, int channel, const std::vector<Chord>& chords,
         auto above = [&](int pitchClass) { return root + ((pitchClass - chord.root) % 12 + 12) % 12; };
         int key = 0;
         switch (std::toupper(static_cast<unsigned char>(c))) {
-        case 'R': key = root; break;
-        case 'T': key = above(chord.tones[1]); break;
-        case 'F': key = above(chord.tones[2]); break;
-        case 'S': key = chord.tones.size() > 3 ? above(chord.tones[3]) : root + 12; break;
-        case 'O': key = root + 12; break;
-        case 'L': key = above(chord.tones[2]) - 12; break;
-        case 'W': key = root + 2; break;
+        case 'R':
+            key = root;
+            break;
+        case 'T':
+            key = above(chord.tones[1]);
+            break;
+        case 'F':
+            key = above(chord.tones[2]);
+            break;
+        case 'S':
+            key = chord.tones.size() > 3 ? above(chord.tones[3]) : root + 12;
+            break;
+        case 'O':
+            key = root + 12;
+            break;
+        case 'L':
+            key = above(chord.tones[2]) - 12;
+            break;
+        case 'W':
+            key = root + 2;
+            break;
         case 'A': {
             const std::uint32_t next = (at / kBar + 1) * kBar;
             key = rootKey(ChordAt(chords, next % Length()).root) - 1;
             break;
         }
-        default: throw std::invalid_argument(track.name() + ": bad bass step " + std::string(1, c));
+        default:
+            throw std::invalid_argument(track.name() + ": bad bass step " + std::string(1, c));
         }
         const bool ghost = std::islower(static_cast<unsigned char>(c)) != 0;
         const int v = steps[i].velocity + MetricAccent(at) - (ghost ? 30 : 0);
@@ -342,13 +353,14 @@ void Song::Drums(MidiTrack& track, const Grooves& grooves, std::string_view char
                 const char c = steps[i];
                 if (c == '.')
                     continue;
-                const int velocity = c == 'X'   ? 118
-                                     : c == 'x' ? 92
-                                     : c == 'o' ? 62
-                                     : c == 'g' ? 38
-                                                : throw std::invalid_argument("bad drum step in " + std::string(token));
-                track.Note(static_cast<std::uint32_t>(bar) * kBar + i * kSixteenth, kSixteenth, kDrumChannel, key,
-                           Clamp(velocity * loudness / 96));
+                const int velocity =
+                    c == 'X'   ? 118
+                    : c == 'x' ? 92
+                    : c == 'o' ? 62
+                    : c == 'g' ? 38
+                               : throw std::invalid_argument("bad drum step in " + std::string(token));
+                track.Note(static_cast<std::uint32_t>(bar) * kBar + i * kSixteenth, kSixteenth, kDrumChannel,
+                           key, Clamp(velocity * loudness / 96));
             }
         }
         ++bar;

@@ -36,7 +36,7 @@ struct Chord {
 };
 
 // "C:16 Am:16 Dm7:8 G7:8", lengths in sixteenths; '|' marks bars and is checked.
-// Qualities: major, m, 7, m7, maj7, sus4, 7sus4, sus2, add9, dim.
+// Qualities: major, m, 7, m7, maj7, sus4, 7sus4.
 std::vector<Chord> ParseChords(std::string_view text);
 
 // The same chords as bare fifths (root and fifth), for power chords.
@@ -44,16 +44,13 @@ std::vector<Chord> Fifths(const std::vector<Chord>& chords);
 
 // Closed voicing of the chord's tones, the lowest at or above lowKey.
 std::vector<int> Voicing(const Chord& chord, int lowKey);
-// The chord's root (or another tone) in the bass octave C2 to B2.
-int BassKey(int pitchClass);
 
 // `piece` written `times` times over.
 std::string Repeat(std::string_view piece, int times);
 
 // One part through the whole song: the part's text of each section in playing
 // order, as `S::*part` picks it from a song's own section record.
-template <class S>
-std::string Join(const std::vector<const S*>& order, const char* S::*part) {
+template <class S> std::string Join(const std::vector<const S*>& order, const char* S::*part) {
     std::string out;
     for (const S* section : order) {
         out += section->*part;
@@ -98,12 +95,10 @@ class Song {
 
     std::uint32_t Length() const { return bars_ * kBar; }
     int Bars() const { return bars_; }
-    double BeatsPerMinute() const { return beatsPerMinute_; }
     void Write(const std::filesystem::path& path) const;
 
   private:
     int bars_;
-    double beatsPerMinute_;
     std::deque<MidiTrack> tracks_; // parts hand out references, which must stay valid
 };
 

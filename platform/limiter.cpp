@@ -86,8 +86,8 @@ void Limiter::Process(float* stereo, int frames, int sampleRate) {
             frame[0] = left;
             frame[1] = right;
         } else {
-            const float gain = static_cast<float>(static_cast<double>(recentSum_) /
-                                                  (static_cast<double>(kWindow) * kUnity));
+            const float gain =
+                static_cast<float>(static_cast<double>(recentSum_) / (static_cast<double>(kWindow) * kUnity));
             frame[0] = left * gain;
             frame[1] = right * gain;
         }

@@ -125,8 +125,9 @@ TEST_P(Song, HasSixOrMoreDrumBarsAndFillsThatEndItsSections) {
             continue;
         }
         drumBars[n.tick / bar].insert({n.tick % bar, n.key, n.velocity});
-        const bool snareOrTom = n.key == 38 || n.key == 40 || (n.key >= 41 && n.key <= 50 && n.key != 42 &&
-                                                                 n.key != 44 && n.key != 46 && n.key != 49);
+        const bool snareOrTom =
+            n.key == 38 || n.key == 40 ||
+            (n.key >= 41 && n.key <= 50 && n.key != 42 && n.key != 44 && n.key != 46 && n.key != 49);
         lateHits[n.tick / bar] += snareOrTom && n.tick % bar >= bar * 3 / 4 ? 1 : 0;
     }
     const std::set<std::set<std::tuple<std::uint32_t, int, int>>> distinct(drumBars.begin(), drumBars.end());

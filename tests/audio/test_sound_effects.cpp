@@ -324,7 +324,8 @@ TEST_F(SoundEffectsTest, EachGeneratedSoundReachesTheOutputAsItsFile) {
         Advance(static_cast<int>(file.size() / 44) + 100);
         int differing = 0;
         for (std::size_t i = 0; i < file.size(); ++i) {
-            differing += At(i) != file[i] || headless::RenderedAudio()[2 * (i + kLimiterDelayFrames) + 1] != file[i];
+            differing +=
+                At(i) != file[i] || headless::RenderedAudio()[2 * (i + kLimiterDelayFrames) + 1] != file[i];
         }
         EXPECT_EQ(differing, 0);
         EXPECT_EQ(At(file.size()), 0);

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
@@ -246,7 +246,8 @@ TEST(FluidSynth, AStoppedSongIsSilentWithinOneBufferRoomAndAll) {
     const auto& audio = platform::headless::RenderedAudio();
     const std::size_t captured = audio.size() / 2;
     const std::size_t capturedStop = stoppedAt - (platform::headless::RenderedFrames() - captured);
-    EXPECT_GT(test_support::RmsOfFrames(audio, capturedStop - 22050, capturedStop), 300.0) << "the song played";
+    EXPECT_GT(test_support::RmsOfFrames(audio, capturedStop - 22050, capturedStop), 300.0)
+        << "the song played";
     int loudest = 0;
     for (std::size_t i = 2 * (capturedStop + 512); i < audio.size(); ++i) {
         loudest = std::max(loudest, std::abs(static_cast<int>(audio[i])));

@@ -205,7 +205,8 @@ std::vector<std::int16_t> Burst(double peak, int frames) {
     for (std::size_t i = 0; i < v.size(); ++i) {
         noise = noise * 1664525u + 1013904223u;
         const double white = static_cast<double>(noise >> 8) / 8388608.0 - 1.0;
-        v[i] = static_cast<std::int16_t>(32767.0 * peak * white * std::exp(-3.0 * static_cast<double>(i) / 44100.0));
+        v[i] = static_cast<std::int16_t>(32767.0 * peak * white *
+                                         std::exp(-3.0 * static_cast<double>(i) / 44100.0));
     }
     return v;
 }
@@ -264,7 +265,8 @@ TEST_F(MixerTest, TheGainSlidesDownBeforeAPeakArrives) {
         SCOPED_TRACE(sign);
         ConstantMusic music(0.25f * sign);
         SetMusicSource(&music);
-        Buffer(Pcm(1, 44100, 16), Mono16(std::vector<std::int16_t>(2000, static_cast<std::int16_t>(24576 * sign))));
+        Buffer(Pcm(1, 44100, 16),
+               Mono16(std::vector<std::int16_t>(2000, static_cast<std::int16_t>(24576 * sign))));
         Advance(50);
         headless::RenderAudioUntilNow();
         const std::size_t startAt = headless::RenderedFrames();

@@ -143,7 +143,8 @@ TEST(Play, AClearedLevelLandsAndLevelTwoBegins) {
 // explosion, however far it falls: the fall from the top to the ground at
 // sixty frames a second, and at 8 ms frames, where a bomb falls slowest.
 TEST(Play, EveryBombWhistlesUntilItsExplosion) {
-    const auto whistleBytes = std::filesystem::file_size(std::filesystem::path(VELMORA2_RUN_DIR) / "SOUND/bomb.wav");
+    const auto whistleBytes =
+        std::filesystem::file_size(std::filesystem::path(VELMORA2_RUN_DIR) / "SOUND/bomb.wav");
     const double whistleMs = static_cast<double>(whistleBytes - 44) / 88.2;
     for (const int step : {16, 8}) {
         SCOPED_TRACE(step);
