@@ -4,7 +4,8 @@
 usage: test_web_page.py WEB_FOLDER RUN_FOLDER SIM
 
 Serves WEB_FOLDER on 127.0.0.1, loads the page and plays: the title screen
-shows (against DATA/BASIC/Title.bmp of RUN_FOLDER), a hidden tab stops the
+shows (against DATA/BASIC/Title.bmp of RUN_FOLDER) at 4:3 and goes full
+screen on a click, a hidden tab stops the
 frames until it shows again, Enter starts a game whose
 play field shows (against DATA/LEVEL1/FonGame1.bmp), Space drops a bomb, Esc
 goes back to the title, and the sound that the first key press started is not
@@ -102,6 +103,12 @@ class Page:
         if down and name == "Enter":
             event["text"] = "\r"
         self.d.execute_cdp_cmd("Input.dispatchKeyEvent", event)
+
+    def click(self, element):
+        """A real click (the browser counts it as the player's) in the middle of an element."""
+        x, y = self.js(f"const r = document.getElementById('{element}').getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]")
+        for kind in ("mousePressed", "mouseReleased"):
+            self.d.execute_cdp_cmd("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
 
     def set_hidden(self, hidden):
         """The tab hidden or shown, as the page sees it (headless tabs never hide)."""
@@ -214,6 +221,15 @@ def main():
         # told by the picture it matches nearly whole.
         page.wait("the title picture on the canvas", lambda: page.share_like(title) > 0.9)
         print("title screen: shown")
+
+        # The picture keeps its shape on the page, and a click puts it on the whole screen.
+        width, height = page.js("const r = document.getElementById('stage').getBoundingClientRect(); return [r.width, r.height]")
+        if abs(width * 3 - height * 4) > 4:
+            fail(f"the picture is {width} x {height} on the page, not 4:3")
+        page.click("stage")
+        page.wait("full screen after a click", lambda: page.js("return document.fullscreenElement && document.fullscreenElement.id") == "stage")
+        page.js("document.exitFullscreen()")
+        print(f"page: the picture {width:.0f} x {height:.0f}, full screen on a click")
 
         # A hidden tab is a minimised window: no frames until it shows again.
         page.set_hidden(True)
