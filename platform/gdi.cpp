@@ -27,7 +27,7 @@ GdiObjects& Objects() {
 
 // What a new memory context holds before anything is selected: one black pixel.
 GdiBitmap& StockBitmap() {
-    static GdiBitmap stock{1, 1, std::vector<std::uint32_t>(1, 0), 0};
+    static GdiBitmap stock{1, 1, std::vector<std::uint32_t>(1, 0), nullptr, 0};
     return stock;
 }
 
@@ -70,14 +70,15 @@ ColorRef ReadPixel(const GdiContext& c, std::int32_t x, std::int32_t y) {
     if (c.onSurface) {
         return Rgb565ToColorRef(c.surface.Row(y)[x]);
     }
-    return XrgbToColorRef(c.selected->pixels[static_cast<std::size_t>(y) * c.selected->width + x]);
+    return XrgbToColorRef(c.selected->Pixels()[static_cast<std::size_t>(y) * c.selected->width + x]);
 }
 
 void WritePixel(GdiContext& c, std::int32_t x, std::int32_t y, ColorRef color) {
     if (c.onSurface) {
         c.surface.Row(y)[x] = ColorRefToRgb565(color);
     } else {
-        c.selected->pixels[static_cast<std::size_t>(y) * c.selected->width + x] = ColorRefToXrgb(color);
+        c.selected->DrawablePixels()[static_cast<std::size_t>(y) * c.selected->width + x] =
+            ColorRefToXrgb(color);
     }
 }
 
@@ -196,7 +197,7 @@ void CopyBitmapRows(const GdiContext& dest, std::int32_t x, std::int32_t y, std:
         const std::int64_t sy = sourceY + (dy - y);
         const std::int64_t sx = sourceX + (x0 - x);
         XrgbToRgb565Row(dest.surface.Row(static_cast<std::int32_t>(dy)) + x0,
-                        source.pixels.data() + sy * source.width + sx, static_cast<std::size_t>(x1 - x0));
+                        source.Pixels() + sy * source.width + sx, static_cast<std::size_t>(x1 - x0));
     }
 }
 
@@ -227,7 +228,7 @@ BitmapHandle LoadImageA(InstanceHandle instance, const char* name, std::uint32_t
         auto bitmap = std::make_unique<GdiBitmap>();
         bitmap->width = w;
         bitmap->height = h;
-        bitmap->pixels = picture->pixels;
+        bitmap->shared = std::shared_ptr<const std::vector<std::uint32_t>>(picture, &picture->pixels);
         return Adopt(std::move(bitmap));
     }
     return Adopt(Scaled(*picture, w, h));

@@ -13,12 +13,24 @@
 
 namespace platform {
 
-// A device-independent bitmap: top-down rows of 0x00RRGGBB.
+// A device-independent bitmap: top-down rows of 0x00RRGGBB. A bitmap loaded
+// from a file shares the decoded picture with every other bitmap of that
+// file until something draws on it.
 struct GdiBitmap {
     std::int32_t width = 0;
     std::int32_t height = 0;
-    std::vector<std::uint32_t> pixels;
+    std::vector<std::uint32_t> pixels; // its own, once it has any
+    std::shared_ptr<const std::vector<std::uint32_t>> shared;
     int selectedInto = 0; // contexts it is selected into; it cannot be deleted meanwhile
+
+    const std::uint32_t* Pixels() const { return shared ? shared->data() : pixels.data(); }
+    std::uint32_t* DrawablePixels() {
+        if (shared) {
+            pixels = *shared;
+            shared.reset();
+        }
+        return pixels.data();
+    }
 };
 using BitmapHandle = GdiBitmap*;
 

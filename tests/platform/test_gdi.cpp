@@ -243,7 +243,7 @@ TEST_F(GdiTest, AFileLoadedAgainIsTheFileAsItIsNow) {
         if (b == nullptr) {
             return 0xFFFFFFFFu;
         }
-        const std::uint32_t p = b->pixels[0];
+        const std::uint32_t p = b->Pixels()[0];
         DeleteObject(b);
         return p;
     };
@@ -254,4 +254,28 @@ TEST_F(GdiTest, AFileLoadedAgainIsTheFileAsItIsNow) {
     EXPECT_EQ(firstPixel(), 0x000000FFu);
     std::remove(path.c_str());
     EXPECT_EQ(firstPixel(), 0xFFFFFFFFu) << "a file gone is no bitmap, kept or not";
+}
+
+TEST_F(GdiTest, DrawingOnABitmapLeavesTheOthersOfItsFileAlone) {
+    ForgetDecodedFiles();
+    const std::string path = Bmp("gdi_shared.bmp", 2, 1, {0x00FF0000, 0x0000FF00});
+    auto load = [&] {
+        return LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+    };
+    BitmapHandle first = load();
+    BitmapHandle second = load();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    DeviceContext memory = CreateCompatibleDC(nullptr);
+    SelectObject(memory, first);
+    EXPECT_EQ(SetPixel(memory, 0, 0, Rgb(0, 0, 0xFF)), Rgb(0, 0, 0xFF));
+    DeleteDC(memory);
+    EXPECT_EQ(first->Pixels()[0], 0x000000FFu);
+    EXPECT_EQ(second->Pixels()[0], 0x00FF0000u) << "the other bitmap of the file";
+    BitmapHandle third = load();
+    EXPECT_EQ(third->Pixels()[0], 0x00FF0000u) << "and the file loaded again";
+    DeleteObject(first);
+    DeleteObject(second);
+    DeleteObject(third);
+    ForgetDecodedFiles();
 }
