@@ -72,6 +72,9 @@ int ThreadsOfThisProcess() {
 
 TEST(FluidSynth, TheSoundfontLoadsBesideTheGameOnOneThread) {
     platform::sdl::InstallMusicSynth();
+    // A sanitizer's helper thread starts with the first thread a process makes;
+    // one made and ended here keeps it out of the count.
+    std::thread([] {}).join();
     const int before = ThreadsOfThisProcess();
     auto synth = platform::CreateMusicSynth(44100);
     ASSERT_NE(synth, nullptr) << "made at once, loading on";
