@@ -262,6 +262,16 @@ def main():
                           lambda: page.js("const a = velmora2.audio; return a.loudFrames > 4800 && a.peak > 0.01 && {loudFrames: a.loudFrames, peak: a.peak}")
                           , timeout=20)
         print(f"audio worklet: {audio['loudFrames']} frames over -60 dB, peak {audio['peak']:.3f}")
+        # Hidden, the tab's sound pauses with the game, and plays on once shown.
+        page.set_hidden(True)
+        page.wait("the sound paused in a hidden tab", lambda: page.js("return velmora2.audio.context.state") == "suspended")
+        played = page.js("return velmora2.audio.played")
+        time.sleep(0.3)
+        if page.js("return velmora2.audio.played") != played:
+            fail("the worklet went on playing in a hidden tab")
+        page.set_hidden(False)
+        page.wait("the sound again once shown", lambda: page.js("return velmora2.audio.played") > played + 4800)
+        print("hidden tab: the sound pauses, and plays on when shown")
         with open(os.path.join(web, "music", "music.json")) as f:
             expected = len(json.load(f)["songs"])
         songs = page.wait("every recorded song decoded",

@@ -238,13 +238,18 @@
   });
   window.addEventListener('blur', () => { page.keys.fill(0); page.post([2, 0, 0]); });
   window.addEventListener('focus', () => page.post([2, 1, 0]));
+  // A hidden tab's timers are slowed down too much to keep the worklet fed:
+  // its sound pauses cleanly with the game instead of stuttering.
   document.addEventListener('visibilitychange', () => {
+    const audio = page.audio;
     if (document.hidden) {
       page.keys.fill(0);
       page.post([2, 0, 1]);
       if (page.frameWaiter) page.frameWaiter();
+      if (audio.running) audio.context.suspend();
     } else {
       page.post([2, 1, 0]);
+      if (audio.running) audio.context.resume();
     }
   });
   boxOk.addEventListener('click', () => { if (page.closeBox) page.closeBox(); });
