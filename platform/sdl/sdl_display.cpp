@@ -246,7 +246,10 @@ void SdlDisplay::PresentToSurface(const Frame& frame) {
     if (surface == nullptr) {
         return;
     }
-    if (surface != surface_ || surface->pixels != surfacePixels_ || surface->w != surfaceWidth_ ||
+    // Uncovered, shown again or resized: the surface may be new memory at the
+    // old address, so everything is drawn again, bars included.
+    const bool exposed = exposed_.exchange(false);
+    if (exposed || surface != surface_ || surface->pixels != surfacePixels_ || surface->w != surfaceWidth_ ||
         surface->h != surfaceHeight_ || surface->pitch != surfacePitch_) {
         TargetLayout layout;
         if (!LayoutOf(surface->format->format, &layout)) {
@@ -279,7 +282,7 @@ void SdlDisplay::PresentToSurface(const Frame& frame) {
     if (locked) {
         SDL_UnlockSurface(surface);
     }
-    if (wholeSurfaceChanged_ || exposed_.exchange(false)) {
+    if (wholeSurfaceChanged_) {
         wholeSurfaceChanged_ = false;
         SDL_UpdateWindowSurface(target_);
     } else if (!shown_.empty()) {

@@ -249,4 +249,31 @@ TEST_F(SdlVideo, SoftwareOnlyDesktopsGetTheWindowSurface) {
     SDL_DestroyWindow(window);
 }
 
+TEST_F(SdlVideo, AnUncoveredWindowGetsTheWholePictureAgain) {
+    SDL_Window* window = SDL_CreateWindow("display", 0, 0, 1000, 600, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SdlDisplay display(window, PresentPath::WindowSurface);
+    ASSERT_EQ(display.Open(800, 600), platform::DD_OK) << SDL_GetError();
+    const auto picture = Quarters();
+    display.Present(platform::Frame{picture.data(), 800, 600, 800});
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    ASSERT_NE(surface, nullptr);
+    // What the desktop lost while the window was covered.
+    for (int y = 0; y < surface->h; ++y) {
+        std::memset(static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch, 0x55,
+                    static_cast<std::size_t>(surface->w) * surface->format->BytesPerPixel);
+    }
+    SDL_Event exposed{};
+    exposed.type = SDL_WINDOWEVENT;
+    exposed.window.event = SDL_WINDOWEVENT_EXPOSED;
+    exposed.window.windowID = SDL_GetWindowID(window);
+    SDL_PushEvent(&exposed);
+    display.Present(platform::Frame{picture.data(), 800, 600, 800});
+    EXPECT_EQ(ReadRgb(surface, 50, 300), 0u) << "the bar";
+    EXPECT_EQ(ReadRgb(surface, 150, 100), kQuarterRgb[0]);
+    EXPECT_EQ(ReadRgb(surface, 850, 500), kQuarterRgb[3]);
+    display.Close();
+    SDL_DestroyWindow(window);
+}
+
 } // namespace
