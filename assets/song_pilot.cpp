@@ -113,7 +113,7 @@ void WritePilotTune(const std::filesystem::path& path) {
     std::uint32_t at = 0;
     for (const Section* section : order) {
         lead.Program(at, 0, section->leadProgram);
-        const Chord& last = ParseChords(section->chords).back();
+        const Chord last = ParseChords(section->chords).back();
         at += last.start + last.length;
     }
     MidiTrack& marimba = song.Part("Marimba", 2, gm::kMarimba, 92, 90, 50);
