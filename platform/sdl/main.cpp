@@ -3,21 +3,49 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
 #include <system_error>
 
 #include "platform/log_location.h"
 #include "platform/sdl/fluid_synth.h"
 #include "platform/sdl/game_folders.h"
 #include "platform/sdl/program_options.h"
+#include "platform/sdl/replay_stage.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_desktop.h"
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_message_box.h"
+#include "platform/session_recorder.h"
 #include "platform/window.h"
 #include "shell/log.h"
 #include "shell/win_main.h"
+#include "tools/sim/runner.h"
+#include "tools/sim/script.h"
+#include "tools/sim/state_json.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+// Reads the recording to replay; the message says what is wrong with it.
+std::optional<sim::Script> ReadRecording(const fs::path& path, std::string* message) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        *message = "cannot read " + path.string();
+        return std::nullopt;
+    }
+    std::stringstream source;
+    source << file.rdbuf();
+    sim::ScriptError error;
+    auto script = sim::ParseScript(source.str(), &error);
+    if (!script) {
+        *message = path.string() + ":" + std::to_string(error.line) + ": " + error.text + ": " + error.reason;
+    }
+    return script;
+}
+} // namespace
 
 int main(int argc, char** argv) {
     const platform::sdl::ProgramOptions options = platform::sdl::ParseProgramOptions(argc, argv);
@@ -36,6 +64,28 @@ int main(int argc, char** argv) {
 
     std::error_code ec;
     const fs::path startFolder = fs::current_path(ec);
+    // A recording's path is the player's, from the folder the game was started in.
+    std::unique_ptr<platform::SessionRecorder> recorder;
+    const fs::path recordPath = options.record.empty() ? fs::path() : fs::absolute(options.record, ec);
+    if (!options.record.empty()) {
+        std::string error;
+        fs::remove(recordPath.string() + ".json", ec); // the end state of this session, once it has one
+        recorder =
+            platform::SessionRecorder::Create(recordPath.string(), platform::CurrentClockSource(), &error);
+        if (!recorder) {
+            std::fprintf(stderr, "velmora2: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    std::optional<sim::Script> replay;
+    if (!options.replay.empty()) {
+        std::string error;
+        replay = ReadRecording(fs::absolute(options.replay, ec), &error);
+        if (!replay) {
+            std::fprintf(stderr, "velmora2: %s\n", error.c_str());
+            return 2;
+        }
+    }
     // The game reads its files from the working directory: move to them.
     if (const auto folder =
             platform::sdl::FindGameFolder(platform::sdl::ExecutableFolder(), VELMORA2_DATA_DIR)) {
@@ -59,6 +109,11 @@ int main(int argc, char** argv) {
 
     platform::sdl::DesktopOptions desktopOptions;
     desktopOptions.windowed = options.windowed;
+    std::unique_ptr<platform::sdl::ReplayStage> stage;
+    if (replay) {
+        desktopOptions.demoPump = [&stage](bool wait) { stage->Pump(wait); };
+        desktopOptions.demoEnded = [&stage] { stage->RequestEnd(); };
+    }
     platform::sdl::InstallMessageBoxes();
     if (!platform::sdl::InstallDesktop(desktopOptions)) {
         platform::sdl::UninstallMessageBoxes();
@@ -67,7 +122,23 @@ int main(int argc, char** argv) {
     platform::sdl::InstallDisplay();
     platform::sdl::InstallAudio();
     platform::sdl::InstallMusicSynth();
-    const int code = WinMain(platform::GetModuleHandleA(nullptr), nullptr, "", platform::SW_SHOWDEFAULT);
+    int code = 0;
+    if (replay) {
+        stage = std::make_unique<platform::sdl::ReplayStage>();
+        sim::Runner runner(std::move(*replay), *stage);
+        stage->SetOnEnd([&runner] { runner.EndScript(); });
+        code = runner.Run();
+        stage.reset();
+    } else {
+        if (recorder) {
+            recorder->Start();
+        }
+        code = WinMain(platform::GetModuleHandleA(nullptr), nullptr, "", platform::SW_SHOWDEFAULT);
+        if (recorder) {
+            recorder->Finish();
+            sim::WriteStateJson(recordPath.string() + ".json");
+        }
+    }
     platform::sdl::UninstallAudio();
     platform::sdl::UninstallDisplay();
     platform::sdl::UninstallMusicSynth();

@@ -9,7 +9,9 @@ struct ProgramOptions {
     bool version = false;
     bool windowed = false; // an 800 x 600 resizable window instead of full screen
     bool log = false;
-    std::string error; // set when the command line cannot be used
+    std::string record; // --record FILE: the session is written to FILE as a scenario script
+    std::string replay; // --replay FILE: a recording plays instead of the player
+    std::string error;  // set when the command line cannot be used
 };
 
 // Reads argv[1..argc); the last of --window and --fullscreen wins.

@@ -112,6 +112,11 @@ class Desktop final : public WindowBackend, public InputBackend {
     void CursorShown(bool shown) override { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
 
     void PumpEvents(bool wait) override {
+        if (options_.demoPump) {
+            PollDemo();
+            options_.demoPump(wait);
+            return;
+        }
         SDL_Event event;
         bool posted = false;
         // While waiting, block in SDL until something happened on the desktop.
@@ -171,6 +176,20 @@ class Desktop final : public WindowBackend, public InputBackend {
 
     SDL_Window* Native() const { return sdlWindow_; }
     bool Windowed() const { return !fullScreen_; }
+
+    void PollDemo() {
+        SDL_Event event;
+        while (SDL_PollEvent(&event) == 1) {
+            const bool end = event.type == SDL_QUIT ||
+                             (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) ||
+                             (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
+            if (end && options_.demoEnded) {
+                options_.demoEnded();
+            } else if (event.type == SDL_MOUSEMOTION && window_ != nullptr) {
+                SendMessageA(window_, WM_SETCURSOR, 0, 0);
+            }
+        }
+    }
 
   private:
     // Turns one SDL event into window messages; true when it posted one.
@@ -324,6 +343,12 @@ void UninstallDesktop() {
     delete desktop;
     desktop = nullptr;
     ReleaseSubsystems(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void PollDemoEvents() {
+    if (desktop != nullptr) {
+        desktop->PollDemo();
+    }
 }
 
 SDL_Window* DesktopWindow() {

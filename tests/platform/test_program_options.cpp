@@ -52,10 +52,39 @@ TEST(ProgramOptions, EachArgumentSetsItsOwnChoice) {
     }
 }
 
+TEST(ProgramOptions, RecordAndReplayTakeAFileEachAndNotTogether) {
+    struct FileCase {
+        std::vector<const char*> args;
+        const char* record;
+        const char* replay;
+        bool error;
+    };
+    const FileCase cases[] = {
+        {{"--record", "demo.v2rec"}, "demo.v2rec", "", false},
+        {{"--window", "--replay", "demo.v2rec", "--log"}, "", "demo.v2rec", false},
+        {{"--record", "--window"}, "--window", "", false}, // a file may be called so
+        {{"--record"}, "", "", true},
+        {{"--replay", ""}, "", "", true},
+        {{"--record", "a", "--replay", "b"}, "a", "b", true},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const char* a : c.args) {
+            line += std::string(a) + " ";
+        }
+        const ProgramOptions o = Parse(c.args);
+        EXPECT_EQ(!o.error.empty(), c.error) << line << o.error;
+        if (!c.error) {
+            EXPECT_EQ(o.record, c.record) << line;
+            EXPECT_EQ(o.replay, c.replay) << line;
+        }
+    }
+}
+
 TEST(ProgramOptions, TheUsageNamesEveryOptionAndWhereTheLogGoes) {
     const std::string usage = platform::sdl::UsageText();
     for (const char* word : {"--window", "--fullscreen", "--log", "--help", "--version", "XDG_STATE_HOME",
-                             "started from", "Alt+Enter"}) {
+                             "started from", "Alt+Enter", "--record FILE", "--replay FILE"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
 }

@@ -1,0 +1,360 @@
+// Real sessions recorded: velmora2 --record on an X server (Xvfb), played with
+// xdotool, then replayed by velmora2-sim, which must end in the state the game
+// wrote when it ended.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/bmp_decoder.h"
+#include "tests/scenario/sim_run.h"
+#include "tests/sound_level.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int WaitExit(pid_t pid, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    do {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return -1;
+}
+
+// Share of the pixels of rows [top, bottom) that show the bitmap's colours.
+double Match(const scenario::Picture& shot, const platform::DecodedBitmap& bitmap, int top, int bottom) {
+    int same = 0, all = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            const std::uint32_t want = bitmap.pixels[static_cast<std::size_t>(y) * bitmap.width + x];
+            const std::uint32_t got = shot.Pixel(x, y);
+            bool ok = true;
+            for (int shift : {0, 8, 16}) {
+                ok = ok && std::abs(static_cast<int>((want >> shift) & 0xFF) -
+                                    static_cast<int>((got >> shift) & 0xFF)) <= 8;
+            }
+            same += ok;
+            ++all;
+        }
+    }
+    return static_cast<double>(same) / all;
+}
+
+class RecordedDesktop : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder = fs::path(VELMORA2_BINARY_DIR) / "scenario-runs" /
+                 (std::string("recorded-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        recording = folder / "session.v2rec";
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        xvfb = fork();
+        if (xvfb == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buffer[32] = {};
+        const auto n = read(fds[0], buffer, sizeof buffer - 1);
+        close(fds[0]);
+        ASSERT_GT(n, 0) << "Xvfb did not start";
+        display = ":" + std::string(buffer, buffer + std::strcspn(buffer, "\n"));
+        title = platform::LoadBmpFile((fs::path(VELMORA2_RUN_DIR) / "DATA/BASIC/Title.bmp").c_str());
+        options = platform::LoadBmpFile((fs::path(VELMORA2_RUN_DIR) / "DATA/BASIC/Options.bmp").c_str());
+        sky = platform::LoadBmpFile((fs::path(VELMORA2_RUN_DIR) / "DATA/LEVEL1/FonGame1.bmp").c_str());
+        ASSERT_TRUE(title && options && sky);
+    }
+
+    void TearDown() override {
+        if (game > 0 && WaitExit(game, 0ms) == -1) {
+            kill(game, SIGKILL);
+            WaitExit(game, 2000ms);
+        }
+        if (xvfb > 0) {
+            kill(xvfb, SIGTERM);
+            WaitExit(xvfb, 3000ms);
+        }
+    }
+
+    // Starts velmora2 --record in a window; `preload` is a library put before SDL.
+    void StartGame(const std::string& preload = "") {
+        StartProgram({"--record", recording.string()}, preload);
+    }
+    // Starts velmora2 --replay of `script` in a window, its sound written to audio.raw.
+    void StartReplay(const std::string& script) {
+        std::ofstream(recording) << script;
+        StartProgram({"--replay", recording.string()}, "", "SDL_AUDIODRIVER=disk");
+    }
+    std::vector<std::int16_t> Sound() {
+        std::ifstream raw(folder / "audio.raw", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(raw)), {});
+        std::vector<std::int16_t> samples(bytes.size() / 2);
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+        return samples;
+    }
+
+    void StartProgram(const std::vector<std::string>& args, const std::string& preload,
+                      const std::string& audioDriver = "SDL_AUDIODRIVER=dummy") {
+        game = fork();
+        if (game == 0) {
+            const std::string displayVar = "DISPLAY=" + display;
+            putenv(const_cast<char*>(displayVar.c_str()));
+            const std::string audio = audioDriver;
+            putenv(const_cast<char*>(audio.c_str()));
+            const std::string audioFile = "SDL_DISKAUDIOFILE=" + (folder / "audio.raw").string();
+            putenv(const_cast<char*>(audioFile.c_str()));
+            static char sanitizer[] = "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0";
+            putenv(sanitizer);
+            const std::string preloadVar = "LD_PRELOAD=" + preload;
+            if (!preload.empty()) {
+                putenv(const_cast<char*>(preloadVar.c_str()));
+            }
+            const int out = open((folder / "output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(out, 2);
+            std::vector<char*> argv{const_cast<char*>(VELMORA2_GAME_PATH), const_cast<char*>("--window")};
+            for (const auto& a : args) {
+                argv.push_back(const_cast<char*>(a.c_str()));
+            }
+            argv.push_back(nullptr);
+            execv(VELMORA2_GAME_PATH, argv.data());
+            _exit(127);
+        }
+        ASSERT_GT(game, 0);
+    }
+
+    int X(const std::string& command) {
+        return std::system(("DISPLAY=" + display + " " + command + " >/dev/null 2>&1").c_str());
+    }
+    void Down(const std::string& key) { X("xdotool keydown " + key); }
+    void Up(const std::string& key) { X("xdotool keyup " + key); }
+    // Holds a key long enough for a frame to see it, then waits out the menu's key gate.
+    void Key(const std::string& key) {
+        Down(key);
+        std::this_thread::sleep_for(120ms);
+        Up(key);
+        std::this_thread::sleep_for(300ms);
+    }
+    scenario::Picture Screenshot() {
+        const std::string path = (folder / "screen.png").string();
+        X("import -window root " + path);
+        scenario::SimRun files;
+        files.folder = folder.string();
+        return files.Screenshot("screen");
+    }
+    // Waits until rows [top, bottom) show the bitmap.
+    bool WaitForScreen(const platform::DecodedBitmap& bitmap, int top, int bottom) {
+        for (int i = 0; i < 80; ++i) {
+            try {
+                if (Match(Screenshot(), bitmap, top, bottom) > 0.95) {
+                    return true;
+                }
+            } catch (const std::exception&) {
+                // no window yet
+            }
+            std::this_thread::sleep_for(250ms);
+        }
+        return false;
+    }
+    // The game's end state and the replay's, equal field for field.
+    void ExpectReplayEndsTheSame(const std::string& name) {
+        const std::string script = Read(recording);
+        ASSERT_EQ(script.rfind("final end\n", 0), 0u);
+        const auto replay = scenario::RunSim(name, script);
+        ASSERT_EQ(replay.exitCode, 0) << replay.errors;
+        scenario::SimRun recorded;
+        recorded.folder = folder.string();
+        const auto want = recorded.State("session.v2rec");
+        const auto got = replay.State("end");
+        for (const auto& [field, value] : want.values) {
+            EXPECT_EQ(got[field], value) << field;
+        }
+        EXPECT_EQ(got.values.size(), want.values.size());
+        ASSERT_EQ(got.sprites.size(), 32u);
+        for (std::size_t i = 0; i < want.sprites.size(); ++i) {
+            const auto &a = want.sprites[i], &b = got.sprites[i];
+            EXPECT_TRUE(a.x == b.x && a.y == b.y && a.frame == b.frame && a.visible == b.visible &&
+                        a.finished == b.finished)
+                << "sprite " << i;
+        }
+        ASSERT_EQ(got.cityGrid.size(), 20u);
+        for (std::size_t c = 0; c < 20; ++c) {
+            EXPECT_EQ(got.cityGrid[c], want.cityGrid[c]) << "city column " << c;
+        }
+        EXPECT_EQ(Read(fs::path(replay.folder) / "end.json"), Read(recording.string() + ".json"));
+        replayEvents = replay.events;
+        replayEnd = got;
+    }
+
+    fs::path folder, recording;
+    std::string display;
+    pid_t xvfb = -1;
+    pid_t game = -1;
+    std::optional<platform::DecodedBitmap> title, options, sky;
+    std::vector<std::string> replayEvents;
+    scenario::GameSnapshot replayEnd;
+};
+
+bool Has(const std::vector<std::string>& events, const std::string& text) {
+    for (const auto& e : events) {
+        if (e.size() > text.size() && e.compare(e.size() - text.size(), text.size(), text) == 0 &&
+            e[e.size() - text.size() - 1] == ' ') {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(RecordedDesktop, AWholeSessionReplaysToTheSameEndState) {
+    StartGame();
+    ASSERT_TRUE(WaitForScreen(*title, 0, 600)) << "the title screen never showed";
+    Key("Return"); // new game
+    ASSERT_TRUE(WaitForScreen(*sky, 40, 95)) << "the play field never showed";
+    // Bomb all the way down: the plane comes down 40 px a pass, 3.5 s a pass,
+    // to the city's lowest rows after some 50 s, where it crashes or lands.
+    Down("space");
+    std::this_thread::sleep_for(50s);
+    Up("space");
+    std::this_thread::sleep_for(5s);
+    Key("Escape");
+    ASSERT_TRUE(WaitForScreen(*title, 0, 200));
+    Key("Down");   // options
+    Key("Return"); // the options screen
+    ASSERT_TRUE(WaitForScreen(*options, 100, 250));
+    Key("Return"); // music off
+    Key("Escape");
+    ASSERT_TRUE(WaitForScreen(*title, 0, 200));
+    Key("Up"); // new game
+    Key("Up"); // exit
+    Key("Return");
+    ASSERT_EQ(WaitExit(game, 10000ms), 0) << Read(folder / "output.txt");
+    game = -1;
+
+    ExpectReplayEndsTheSame("recorded-session-replay");
+    EXPECT_EQ(replayEnd["musicOn"], 0);
+    EXPECT_EQ(replayEnd["menuSelection"], 3);
+    EXPECT_TRUE(Has(replayEvents, "sound 5") || replayEnd["levelComplete"] == 1 || replayEnd["level"] > 1)
+        << "neither a crash nor a landing";
+    EXPECT_TRUE(Has(replayEvents, "sound 3")) << "no bomb was dropped";
+}
+
+TEST_F(RecordedDesktop, FramesPacedAt7And33MsReplayTheSame) {
+    StartGame(VELMORA2_PACING_SHIM);
+    ASSERT_TRUE(WaitForScreen(*title, 0, 600)) << "the title screen never showed";
+    Key("Return");
+    ASSERT_TRUE(WaitForScreen(*sky, 40, 95));
+    Down("space");
+    std::this_thread::sleep_for(8s);
+    Up("space");
+    Key("Escape");
+    ASSERT_TRUE(WaitForScreen(*title, 0, 200));
+    Key("Down");
+    Key("Return");
+    ASSERT_TRUE(WaitForScreen(*options, 100, 250));
+    Key("Down");
+    Key("Return"); // sound off
+    Key("Escape");
+    ASSERT_TRUE(WaitForScreen(*title, 0, 200));
+    Key("Up");
+    Key("Up");
+    Key("Return");
+    ASSERT_EQ(WaitExit(game, 10000ms), 0) << Read(folder / "output.txt");
+    game = -1;
+
+    // The frames really came at that pace: every other one 33 ms or more.
+    std::istringstream lines(Read(recording));
+    std::map<bool, long long> framesByLength; // true: 30 ms or more
+    long long step = 16;
+    for (std::string verb; lines >> verb;) {
+        if (verb == "step") {
+            lines >> step;
+        } else if (verb == "frames") {
+            long long n = 0;
+            lines >> n;
+            framesByLength[step >= 30] += n;
+        }
+        std::string rest;
+        std::getline(lines, rest);
+    }
+    EXPECT_GT(framesByLength[true] * 3, framesByLength[false] + framesByLength[true]);
+    EXPECT_GT(framesByLength[false], 0);
+
+    ExpectReplayEndsTheSame("recorded-paced-replay");
+    EXPECT_EQ(replayEnd["soundOn"], 0);
+    EXPECT_TRUE(Has(replayEvents, "sound 3")) << "no bomb was dropped";
+}
+
+TEST_F(RecordedDesktop, AGameKilledInPlayLeavesARunnableRecording) {
+    StartGame();
+    ASSERT_TRUE(WaitForScreen(*title, 0, 600));
+    Key("Return");
+    ASSERT_TRUE(WaitForScreen(*sky, 40, 95));
+    Down("space");
+    std::this_thread::sleep_for(3s);
+    kill(game, SIGKILL);
+    ASSERT_EQ(WaitExit(game, 5000ms), 128 + SIGKILL);
+    game = -1;
+    EXPECT_FALSE(fs::exists(recording.string() + ".json")) << "a killed game writes no end state";
+    const auto replay = scenario::RunSim("recorded-killed-replay", Read(recording));
+    ASSERT_EQ(replay.exitCode, 0) << replay.errors;
+    EXPECT_EQ(replay.State("end")["gameState"], 1) << "the replay reaches the play the game was killed in";
+    EXPECT_TRUE(Has(replay.events, "sound 3"));
+}
+
+TEST_F(RecordedDesktop, AReplayOnTheDesktopPlaysTheScriptWithItsMusicAndIgnoresTheKeyboard) {
+    // Four seconds on the title screen with its song, then a game the script starts.
+    StartReplay("final end\nframes 2\nwait 4000\ntap enter\nwait 60000\n");
+    ASSERT_TRUE(WaitForScreen(*title, 0, 600)) << "the title screen never showed";
+    Key("Return"); // would start a game if the keyboard were read
+    std::this_thread::sleep_for(700ms);
+    EXPECT_GT(Match(Screenshot(), *title, 0, 600), 0.95) << "the player's Enter reached the game";
+    ASSERT_TRUE(WaitForScreen(*sky, 40, 95)) << "the script's Enter did not start the game";
+    const auto song = Sound();
+    EXPECT_GT(test_support::RmsOfSamples(song, song.size() / 4, song.size()), 300.0) << "no music";
+    Key("Escape"); // ends the replay, long before the script would
+    EXPECT_EQ(WaitExit(game, 10000ms), 0);
+    game = -1;
+    EXPECT_FALSE(fs::exists(fs::path(VELMORA2_RUN_DIR) / "end.json")) << "a replay to watch writes no files";
+}
+
+TEST_F(RecordedDesktop, AReplayOnTheDesktopEndsWithItsScript) {
+    StartReplay("frames 2\ntap enter\nwait 1500\n");
+    EXPECT_EQ(WaitExit(game, 20000ms), 0) << Read(folder / "output.txt");
+    game = -1;
+}
