@@ -109,11 +109,6 @@ int main(int argc, char** argv) {
 
     platform::sdl::DesktopOptions desktopOptions;
     desktopOptions.windowed = options.windowed;
-    std::unique_ptr<platform::sdl::ReplayStage> stage;
-    if (replay) {
-        desktopOptions.demoPump = [&stage](bool wait) { stage->Pump(wait); };
-        desktopOptions.demoEnded = [&stage] { stage->RequestEnd(); };
-    }
     platform::sdl::InstallMessageBoxes();
     if (!platform::sdl::InstallDesktop(desktopOptions)) {
         platform::sdl::UninstallMessageBoxes();
@@ -124,11 +119,12 @@ int main(int argc, char** argv) {
     platform::sdl::InstallMusicSynth();
     int code = 0;
     if (replay) {
-        stage = std::make_unique<platform::sdl::ReplayStage>();
-        sim::Runner runner(std::move(*replay), *stage);
-        stage->SetOnEnd([&runner] { runner.EndScript(); });
+        platform::sdl::ReplayStage stage;
+        platform::sdl::PlayDemo([&stage](bool wait) { stage.Pump(wait); }, [&stage] { stage.RequestEnd(); });
+        sim::Runner runner(std::move(*replay), stage);
+        stage.SetOnEnd([&runner] { runner.EndScript(); });
         code = runner.Run();
-        stage.reset();
+        platform::sdl::PlayDemo(nullptr, nullptr);
     } else {
         if (recorder) {
             recorder->Start();

@@ -61,6 +61,11 @@ class Desktop final : public WindowBackend, public InputBackend {
   public:
     explicit Desktop(const DesktopOptions& options) : fullScreen_(!options.windowed) {}
 
+    void PlayDemo(std::function<void(bool wait)> pump, std::function<void()> ended) {
+        demoPump_ = std::move(pump);
+        demoEnded_ = std::move(ended);
+    }
+
     int ScreenWidth() override {
         SDL_DisplayMode mode;
         return SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.w : 800;
@@ -112,9 +117,9 @@ class Desktop final : public WindowBackend, public InputBackend {
     void CursorShown(bool shown) override { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
 
     void PumpEvents(bool wait) override {
-        if (options_.demoPump) {
+        if (demoPump_) {
             PollDemo();
-            options_.demoPump(wait);
+            demoPump_(wait);
             return;
         }
         SDL_Event event;
@@ -177,14 +182,23 @@ class Desktop final : public WindowBackend, public InputBackend {
     SDL_Window* Native() const { return sdlWindow_; }
     bool Windowed() const { return !fullScreen_; }
 
+    // In a replay only Esc (the controller's Back too) and closing the window
+    // act, and Alt+Enter still switches the screen mode.
     void PollDemo() {
         SDL_Event event;
         while (SDL_PollEvent(&event) == 1) {
-            const bool end = event.type == SDL_QUIT ||
+            bool back = false;
+            const bool controller = controllers_.Handle(event, back);
+            const bool end = back || event.type == SDL_QUIT ||
                              (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) ||
                              (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE);
-            if (end && options_.demoEnded) {
-                options_.demoEnded();
+            if (end) {
+                if (demoEnded_) {
+                    demoEnded_();
+                }
+            } else if (!controller && event.type == SDL_KEYDOWN && IsEnter(event.key.keysym.sym) &&
+                       (event.key.keysym.mod & KMOD_ALT) != 0 && !event.key.repeat) {
+                ToggleFullScreen();
             } else if (event.type == SDL_MOUSEMOTION && window_ != nullptr) {
                 SendMessageA(window_, WM_SETCURSOR, 0, 0);
             }
@@ -290,6 +304,8 @@ class Desktop final : public WindowBackend, public InputBackend {
 
     Controllers controllers_;
     bool fullScreen_;
+    std::function<void(bool wait)> demoPump_;
+    std::function<void()> demoEnded_;
     bool mouseWanted_ = false;
     bool altEnterHeld_ = false;
     SDL_Window* sdlWindow_ = nullptr;
@@ -343,6 +359,12 @@ void UninstallDesktop() {
     delete desktop;
     desktop = nullptr;
     ReleaseSubsystems(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void PlayDemo(std::function<void(bool wait)> pump, std::function<void()> ended) {
+    if (desktop != nullptr) {
+        desktop->PlayDemo(std::move(pump), std::move(ended));
+    }
 }
 
 void PollDemoEvents() {

@@ -11,12 +11,6 @@ namespace platform::sdl {
 
 struct DesktopOptions {
     bool windowed = false; // an 800 x 600 resizable window instead of full-screen desktop
-    // A replay to watch: what the desktop does no longer reaches the game,
-    // which gets its messages from `demoPump` instead (called where the
-    // desktop's events would be turned into messages). Esc or closing the
-    // window calls `demoEnded`.
-    std::function<void(bool wait)> demoPump;
-    std::function<void()> demoEnded;
 };
 
 // Installs the SDL desktop as the window backend (and the keyboard source).
@@ -24,8 +18,12 @@ struct DesktopOptions {
 bool InstallDesktop(const DesktopOptions& options);
 void UninstallDesktop();
 
-// In a replay: handles what happened on the desktop since the last call
-// (Esc or a closed window ends the replay), without waiting.
+// A replay to watch: what the desktop does no longer reaches the game, which
+// gets its messages from `pump` instead (called where the desktop's events
+// would be turned into messages). Esc or closing the window calls `ended`.
+void PlayDemo(std::function<void(bool wait)> pump, std::function<void()> ended);
+// In a replay: handles what happened on the desktop since the last call,
+// without waiting.
 void PollDemoEvents();
 
 // The SDL window behind the game's main window; nullptr until it exists.
