@@ -1,7 +1,7 @@
 // Preloaded into the game by the uneven-frame-rate test: each present is held
-// until 7 or 33 ms, in turn, after the previous one, and the game's own waits
-// on the thread that presents are skipped, so frames come at that pace
-// whatever the display's refresh.
+// until 7 or 33 ms, in turn, after the previous one, on a display that says it
+// refreshes 1000 times a second (so the game's own pacing never holds a frame
+// longer) and with the game's sleeps on the thread that presents skipped.
 #include <dlfcn.h>
 #include <pthread.h>
 #include <time.h>
@@ -12,6 +12,12 @@
 struct SDL_Renderer;
 struct SDL_Window;
 struct SDL_Rect;
+struct DisplayMode { // SDL_DisplayMode's layout
+    std::uint32_t format;
+    int w, h;
+    int refreshRate;
+    void* driverData;
+};
 
 namespace {
 
@@ -68,6 +74,15 @@ int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int 
     static const auto real = Next<int (*)(SDL_Window*, const SDL_Rect*, int)>("SDL_UpdateWindowSurfaceRects");
     const int result = real(window, rects, count);
     Pace();
+    return result;
+}
+
+int SDL_GetCurrentDisplayMode(int index, DisplayMode* mode) {
+    static const auto real = Next<int (*)(int, DisplayMode*)>("SDL_GetCurrentDisplayMode");
+    const int result = real(index, mode);
+    if (result == 0) {
+        mode->refreshRate = 1000;
+    }
     return result;
 }
 

@@ -341,6 +341,7 @@ TEST_F(RecordedDesktop, AReplayOnTheDesktopPlaysTheScriptWithItsMusicAndIgnoresT
     // Four seconds on the title screen with its song, then a game the script starts.
     StartReplay("final end\nframes 2\nwait 4000\ntap enter\nwait 60000\n");
     ASSERT_TRUE(WaitForScreen(*title, 0, 600)) << "the title screen never showed";
+    ASSERT_EQ(WaitExit(game, 0ms), -1) << Read(folder / "output.txt");
     Key("Return"); // would start a game if the keyboard were read
     std::this_thread::sleep_for(700ms);
     EXPECT_GT(Match(Screenshot(), *title, 0, 600), 0.95) << "the player's Enter reached the game";
@@ -348,7 +349,7 @@ TEST_F(RecordedDesktop, AReplayOnTheDesktopPlaysTheScriptWithItsMusicAndIgnoresT
     const auto song = Sound();
     EXPECT_GT(test_support::RmsOfSamples(song, song.size() / 4, song.size()), 300.0) << "no music";
     Key("Escape"); // ends the replay, long before the script would
-    EXPECT_EQ(WaitExit(game, 10000ms), 0);
+    EXPECT_EQ(WaitExit(game, 10000ms), 0) << Read(folder / "output.txt");
     game = -1;
     EXPECT_FALSE(fs::exists(fs::path(VELMORA2_RUN_DIR) / "end.json")) << "a replay to watch writes no files";
 }
