@@ -37,4 +37,4 @@ TEST_P(GoldenRun, EndsInTheStoredState) {
     EXPECT_EQ(state, Read(golden / (name + ".json"))) << "the run of " << name << ".sim changed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, GoldenRun, ::testing::Values("bombing"));
+INSTANTIATE_TEST_SUITE_P(Scripts, GoldenRun, ::testing::Values("bombing", "recorded"));
