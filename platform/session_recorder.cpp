@@ -193,9 +193,8 @@ void SessionRecorder::OpenTurn() {
     const std::uint64_t elapsed = clock_.ElapsedMilliseconds();
     turn_ = Turn{};
     turn_.open = true;
-    // A turn lasts at least a millisecond, as a script's step does; the clock
-    // then runs ahead of the measured time until a slower frame catches up.
-    turn_.stepMs = now > elapsed ? now - elapsed : 1;
+    // A frame that comes within the same millisecond reads the same clock: step 0.
+    turn_.stepMs = now > elapsed ? now - elapsed : 0;
     beforeTurn_ = clock_;
     clock_.AdvanceMilliseconds(turn_.stepMs);
 }

@@ -133,8 +133,11 @@ int RecordSession(const std::string& recording, std::vector<Action> actions) {
     std::uint64_t turn = 0;
     desktop.SetPump([&](bool wait) {
         do {
-            // Frames 7 and 33 ms apart, give or take some microseconds.
-            measured.AdvanceMicroseconds((turn % 2 == 0 ? 7'000 : 33'000) + (turn * 379) % 900);
+            // Frames 7 and 33 ms apart, give or take some microseconds, and
+            // for a while in play a fraction of a millisecond apart.
+            const std::uint64_t sinceStartMs = (measured.ElapsedMicroseconds() - startUs) / 1000;
+            const bool burst = sinceStartMs >= 30'000 && sinceStartMs < 30'050;
+            measured.AdvanceMicroseconds(burst ? 300 : (turn % 2 == 0 ? 7'000 : 33'000) + (turn * 379) % 900);
             ++turn;
             const std::uint64_t nowMs = (measured.ElapsedMicroseconds() - startUs) / 1000;
             while (next < actions.size() && actions[next].atMs <= nowMs) {
@@ -191,6 +194,7 @@ TEST(Recording, ASessionAtAnUnevenFrameRateReplaysToTheSameEndState) {
     EXPECT_EQ(Count(script, "minimise"), 1);
     EXPECT_EQ(Count(script, "restore"), 1);
     EXPECT_GE(Count(script, "fail Poll"), 1) << "frames without the focus read no keys";
+    EXPECT_GE(Count(script, "step 0"), 1) << "frames within one millisecond read the same clock";
 
     const auto replay = scenario::RunSim("recording-session-replay", script);
     ASSERT_EQ(replay.exitCode, 0) << replay.errors;
