@@ -13,7 +13,9 @@ namespace platform::sdl {
 
 namespace {
 constexpr int kWantedRate = 44100;
-constexpr int kBufferFrames = 512;
+// 23 ms at 44.1 kHz: a sound still starts within about a frame and a half of
+// its cause, and the audio thread wakes half as often as with 512.
+constexpr int kBufferFrames = 1024;
 
 void Callback(void* userdata, Uint8* stream, int len) {
     const int rate = *static_cast<const int*>(userdata);

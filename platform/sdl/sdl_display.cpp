@@ -27,24 +27,15 @@ constexpr double kUnpacedShare = 0.75;
 // whose rate is given rounded to whole hertz is still well above it.
 constexpr int kCheckedPresents = 120;
 constexpr double kFastestWaitedShare = 0.99;
-// Seconds of a wait left to checking the clock rather than sleeping.
+// Seconds of a wait left for a second sleep, in case the first ends late.
 constexpr double kSleepMargin = 0.001;
-// The steps of that last part; a sleep this short ends within a few tens of
-// microseconds of it on Linux.
-constexpr int kShortSleepMicros = 100;
 
 class SdlClock final : public FramePacer::Clock {
   public:
     double Now() override { return NowSeconds(); }
-    // Zero is the last millisecond of a wait: slept in short steps rather
-    // than yielded, which would spin a core for that millisecond every frame.
-    void Sleep(std::uint32_t ms) override {
-        if (ms == 0) {
-            std::this_thread::sleep_for(std::chrono::microseconds(kShortSleepMicros));
-        } else {
-            SDL_Delay(ms);
-        }
-    }
+    // A sleep to the microsecond: on Linux it ends within a few tens of
+    // microseconds of the time asked.
+    void Sleep(double seconds) override { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 };
 } // namespace
 
@@ -86,9 +77,7 @@ void FramePacer::Pace(Clock& clock) {
 
 void FramePacer::WaitUntil(Clock& clock, double deadline) {
     for (double left = deadline - clock.Now(); left > 0.0; left = deadline - clock.Now()) {
-        // A sleep may end a fraction of a millisecond late: the last
-        // millisecond goes in the clock's shortest sleeps.
-        clock.Sleep(left > kSleepMargin ? static_cast<std::uint32_t>((left - kSleepMargin) * 1000.0) : 0);
+        clock.Sleep(left > kSleepMargin ? left - kSleepMargin : left);
     }
 }
 

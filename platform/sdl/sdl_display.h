@@ -21,12 +21,12 @@ namespace platform::sdl {
 // at exactly its rate.
 class FramePacer {
   public:
-    // What the pacer waits on: seconds, and a sleep of whole milliseconds.
+    // What the pacer waits on: seconds, and a sleep of so many seconds.
     class Clock {
       public:
         virtual ~Clock() = default;
         virtual double Now() = 0;
-        virtual void Sleep(std::uint32_t ms) = 0;
+        virtual void Sleep(double seconds) = 0;
     };
 
     // `refreshHz` 0 means the display did not say; 60 is assumed.
@@ -46,8 +46,8 @@ class FramePacer {
     void Waited(double now);
     // Just after a present returned: waits on `clock` as long as the refresh asks.
     void Pace(Clock& clock);
-    // Sleeps whole milliseconds while more than a little is left, then checks
-    // `clock` until `deadline`: a sleep alone cuts the wait to whole milliseconds.
+    // Sleeps until a little before `deadline`, then the rest in one sleep:
+    // two wake-ups a wait, and a first one that ends late is made up by the second.
     static void WaitUntil(Clock& clock, double deadline);
 
   private:

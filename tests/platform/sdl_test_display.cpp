@@ -31,13 +31,17 @@ TEST(FramePacer, PresentsThatComeBackAtOnceAreHeldToTheRefresh) {
     EXPECT_DOUBLE_EQ(pacer.PeriodSeconds(), 1.0 / 144.0);
 }
 
-// A clock whose sleeps end late, as a loaded machine's do, whose yields
-// return at once and whose every reading costs a little time.
+// A clock whose sleeps end late, as a loaded machine's do (long ones later
+// than short ones), and whose every reading costs a little time.
 class LateWakingClock final : public FramePacer::Clock {
   public:
     double Now() override { return now += 2e-6; }
-    void Sleep(std::uint32_t ms) override { now += ms == 0 ? 5e-6 : ms / 1000.0 + 0.0004; }
+    void Sleep(double seconds) override {
+        now += seconds + (seconds >= 0.001 ? 0.0004 : 0.00003);
+        ++sleeps;
+    }
     double now = 100.0;
+    int sleeps = 0;
 };
 
 TEST(FramePacer, HoldsPresentsThatComeBackAtOnceToExactlyTheRefreshRate) {
@@ -61,6 +65,7 @@ TEST(FramePacer, HoldsPresentsThatComeBackAtOnceToExactlyTheRefreshRate) {
             pacer.Pace(clock);
         }
         const double start = clock.now;
+        const int sleepsBefore = clock.sleeps;
         const int frames = 10 * c.hz;
         int early = 0;
         for (int i = 1; i <= frames; ++i) {
@@ -70,6 +75,8 @@ TEST(FramePacer, HoldsPresentsThatComeBackAtOnceToExactlyTheRefreshRate) {
         }
         EXPECT_NEAR(clock.now - start, 10.0, 0.5 / c.hz) << "10 s of refreshes";
         EXPECT_EQ(early, 0) << "frames that began before their refresh";
+        // Each wake-up costs the processor a switch: a wait is two sleeps at most.
+        EXPECT_LE(clock.sleeps - sleepsBefore, 2 * frames);
     }
 }
 
