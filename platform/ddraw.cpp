@@ -27,6 +27,11 @@ PixelFormat Rgb565Format() {
     return PixelFormat{16, 0xF800u, 0x07E0u, 0x001Fu};
 }
 
+std::uint64_t NextContentVersion() {
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
 // An injected loss takes every surface's memory, as a real one would.
 std::optional<HResult> Injected(const char* operation, HResult usual) {
     std::optional<HResult> code = InjectedFailure(operation, usual);
@@ -59,7 +64,8 @@ std::uint32_t DirectDrawClipper::Release() {
 
 DirectDrawSurface::DirectDrawSurface(DirectDraw& owner, Kind kind, std::int32_t width, std::int32_t height)
     : owner_(owner), kind_(kind), width_(width), height_(height), stride_(StrideFor(width)),
-      pixels_(static_cast<std::size_t>(stride_) * height, 0) {}
+      pixels_(static_cast<std::size_t>(stride_) * height, 0), contentVersion_(NextContentVersion()),
+      rowsWritten_(static_cast<std::size_t>(height), 0) {}
 
 DirectDrawSurface::~DirectDrawSurface() {
     DestroySurfaceContext(context_);
@@ -67,6 +73,41 @@ DirectDrawSurface::~DirectDrawSurface() {
 
 PixelPlane DirectDrawSurface::Plane() {
     return PixelPlane{pixels_.data(), width_, height_, stride_};
+}
+
+void DirectDrawSurface::ContentChanged() {
+    contentVersion_ = NextContentVersion();
+}
+
+void DirectDrawSurface::RowsWritten(std::int32_t top, std::int32_t bottom) {
+    top = std::max(top, 0);
+    bottom = std::min(bottom, height_);
+    if (copiedVersion_ != 0 && top < bottom) {
+        std::fill(rowsWritten_.begin() + top, rowsWritten_.begin() + bottom, std::uint8_t{1});
+    }
+}
+
+bool DirectDrawSurface::CoversWhole(const DirectDrawSurface& source, const BlitPlan& plan) const {
+    return plan.destX == 0 && plan.destY == 0 && plan.sourceX == 0 && plan.sourceY == 0 &&
+           plan.width == width_ && plan.height == height_ && source.width_ == width_ &&
+           source.height_ == height_;
+}
+
+void DirectDrawSurface::CopyAgain(const DirectDrawSurface& source) {
+    const PixelPlane to{pixels_.data(), width_, height_, stride_};
+    const PixelPlane from{const_cast<std::uint16_t*>(source.pixels_.data()), width_, height_, stride_};
+    for (std::int32_t y = 0; y < height_;) {
+        if (rowsWritten_[static_cast<std::size_t>(y)] == 0) {
+            ++y;
+            continue;
+        }
+        std::int32_t end = y + 1;
+        while (end < height_ && rowsWritten_[static_cast<std::size_t>(end)] != 0) {
+            ++end;
+        }
+        CopyOpaque(to, from, BlitPlan{0, y, 0, y, width_, end - y});
+        y = end;
+    }
 }
 
 HResult DirectDrawSurface::Busy() const {
@@ -86,6 +127,7 @@ void DirectDrawSurface::Lose() {
     if (!lost_) {
         lost_ = true;
         std::fill(pixels_.begin(), pixels_.end(), std::uint16_t{0});
+        copiedVersion_ = 0;
         ContentChanged();
     }
 }
@@ -118,6 +160,18 @@ HResult DirectDrawSurface::Blt(const Rect* dest, DirectDrawSurface* source, cons
         break;
     }
     const bool keyed = (flags & DDBLT_KEYSRC) != 0 && source->key_;
+    if (!keyed && source != this && CoversWhole(*source, plan)) {
+        if (copiedVersion_ != 0 && copiedVersion_ == source->contentVersion_) {
+            CopyAgain(*source);
+        } else {
+            CopyOpaque(Plane(), source->Plane(), plan);
+        }
+        copiedVersion_ = source->contentVersion_;
+        std::fill(rowsWritten_.begin(), rowsWritten_.end(), std::uint8_t{0});
+        ContentChanged();
+        return DD_OK;
+    }
+    RowsWritten(plan.destY, plan.destY + plan.height);
     if (source == this) {
         // The copies read and write different memory; a blit within one surface reads a snapshot.
         const OpaqueRuns& runs = Runs();
@@ -152,6 +206,8 @@ HResult DirectDrawSurface::Flip(DirectDrawSurface* target, std::uint32_t flags) 
         return DDERR_SURFACEBUSY;
     }
     pixels_.swap(backBuffer_->pixels_);
+    std::swap(copiedVersion_, backBuffer_->copiedVersion_);
+    rowsWritten_.swap(backBuffer_->rowsWritten_);
     ContentChanged();
     backBuffer_->ContentChanged();
     owner_.Present(*this);
@@ -224,6 +280,7 @@ HResult DirectDrawSurface::Lock(const Rect* rect, SurfaceDesc* desc, std::uint32
     GetSurfaceDesc(desc);
     desc->flags |= DDSD_LPSURFACE;
     desc->memory = pixels_.data() + static_cast<std::ptrdiff_t>(area.top) * stride_ + area.left;
+    RowsWritten(area.top, area.bottom);
     locked_ = true;
     return DD_OK;
 }
@@ -255,6 +312,7 @@ HResult DirectDrawSurface::GetDC(DeviceContext* context) {
     }
     context_ = CreateSurfaceContext(Plane());
     *context = context_;
+    RowsWritten(0, height_);
     return DD_OK;
 }
 

@@ -135,7 +135,12 @@ class DirectDrawSurface {
   private:
     friend class DirectDraw;
     void Lose();
-    void ContentChanged() { ++contentVersion_; }
+    void ContentChanged();
+    // Rows [top, bottom) were drawn on by something other than a whole-surface copy.
+    void RowsWritten(std::int32_t top, std::int32_t bottom);
+    bool CoversWhole(const DirectDrawSurface& source, const BlitPlan& plan) const;
+    // The whole-surface copy of `source` once more, when it is what was copied last.
+    void CopyAgain(const DirectDrawSurface& source);
     const OpaqueRuns& Runs();
     HResult Busy() const;
 
@@ -152,8 +157,15 @@ class DirectDrawSurface {
     bool locked_ = false;
     bool lost_ = false;
     std::uint32_t references_ = 1;
+    // Unique among all surfaces, so that a version names one content of one surface.
     std::uint64_t contentVersion_ = 0;
     std::uint64_t runsVersion_ = ~0ull;
+    // A picture copied whole onto this surface frame after frame (a background)
+    // is copied again only where something else was drawn over it since: the
+    // version of the source last copied whole (0: none since), and the rows
+    // drawn on since. They travel with the pixels when the surfaces flip.
+    std::uint64_t copiedVersion_ = 0;
+    std::vector<std::uint8_t> rowsWritten_;
     std::optional<std::uint32_t> runsKey_;
     OpaqueRuns runs_;
 };

@@ -35,7 +35,9 @@ class SdlClock final : public FramePacer::Clock {
     double Now() override { return NowSeconds(); }
     // A sleep to the microsecond: on Linux it ends within a few tens of
     // microseconds of the time asked.
-    void Sleep(double seconds) override { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+    void Sleep(double seconds) override {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    }
 };
 } // namespace
 

@@ -348,3 +348,129 @@ TEST_F(DisplayTest, EveryOperationCanBeMadeToFail) {
     EXPECT_TRUE(Failed(DirectDrawCreateEx(&none)));
     EXPECT_EQ(none, nullptr);
 }
+
+// A background copied whole every frame is copied again only where something
+// was drawn over it since; every frame still shows exactly what was drawn.
+TEST_F(DisplayTest, ABackgroundCopiedEveryFrameShowsExactlyWhatWasDrawnOverIt) {
+    auto pattern = [](int x, int y, int seed) { return static_cast<std::uint16_t>(x * 31 + y * 7 + seed); };
+    DirectDrawSurface* sky = OffScreen(800, 600);
+    DirectDrawSurface* city = OffScreen(800, 600);
+    DirectDrawSurface* patch = OffScreen(20, 3);
+    DirectDrawSurface* sprite = KeyedSprite();
+    for (int y = 0; y < 600; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            sky->Plane().Row(y)[x] = pattern(x, y, 0);
+            city->Plane().Row(y)[x] = pattern(x, y, 5);
+        }
+    }
+    Fill(patch, 0x4444);
+
+    enum class Over { Nothing, Sprite, Patch, LockedPixel, SkyChanged, Context, SelfCopy };
+    struct Frame {
+        DirectDrawSurface* background;
+        Over over;
+        int x, y;
+    };
+    const Frame frames[] = {
+        {sky, Over::Sprite, 10, 10},     {sky, Over::Sprite, 10, 300},     {sky, Over::Nothing, 0, 0},
+        {sky, Over::Nothing, 0, 0},      {sky, Over::LockedPixel, 5, 500}, {sky, Over::Nothing, 0, 0},
+        {sky, Over::Patch, 0, 597},      {sky, Over::Nothing, 0, 0},       {sky, Over::Nothing, 0, 0},
+        {sky, Over::SkyChanged, 7, 100}, {sky, Over::Nothing, 0, 0},       {city, Over::Sprite, 790, 594},
+        {sky, Over::Nothing, 0, 0},      {sky, Over::Context, 0, 0},       {sky, Over::SelfCopy, 40, 200},
+        {sky, Over::Nothing, 0, 0},      {sky, Over::Nothing, 0, 0},       {city, Over::Nothing, 0, 0},
+    };
+    std::vector<std::uint16_t> skyModel(800 * 600);
+    for (int y = 0; y < 600; ++y) {
+        for (int x = 0; x < 800; ++x) {
+            skyModel[static_cast<std::size_t>(y * 800 + x)] = pattern(x, y, 0);
+        }
+    }
+    int index = 0;
+    for (const Frame& f : frames) {
+        SCOPED_TRACE("frame " + std::to_string(index++));
+        if (f.over == Over::SkyChanged) {
+            SurfaceDesc desc;
+            ASSERT_EQ(sky->Lock(nullptr, &desc, 0), DD_OK);
+            static_cast<std::uint16_t*>(desc.memory)[f.y * desc.pitch / 2 + f.x] = 0x0F0F;
+            ASSERT_EQ(sky->Unlock(nullptr), DD_OK);
+            skyModel[static_cast<std::size_t>(f.y * 800 + f.x)] = 0x0F0F;
+        }
+        ASSERT_EQ(back_->Blt(nullptr, f.background, nullptr, DDBLT_WAIT), DD_OK);
+        std::vector<std::uint16_t> expected(800 * 600);
+        for (int y = 0; y < 600; ++y) {
+            for (int x = 0; x < 800; ++x) {
+                expected[static_cast<std::size_t>(y * 800 + x)] =
+                    f.background == sky ? skyModel[static_cast<std::size_t>(y * 800 + x)] : pattern(x, y, 5);
+            }
+        }
+        auto put = [&](int x, int y, std::uint16_t v) {
+            if (x >= 0 && x < 800 && y >= 0 && y < 600) {
+                expected[static_cast<std::size_t>(y * 800 + x)] = v;
+            }
+        };
+        switch (f.over) {
+        case Over::Sprite: {
+            Rect dest{f.x, f.y, f.x + 10, f.y + 6};
+            ASSERT_EQ(back_->Blt(&dest, sprite, nullptr, DDBLT_WAIT | DDBLT_KEYSRC), DD_OK);
+            for (int y = 0; y < 6; ++y) {
+                for (int x = 0; x < 10; ++x) {
+                    if (At(sprite, x, y) != kKey) {
+                        put(f.x + x, f.y + y, At(sprite, x, y));
+                    }
+                }
+            }
+            break;
+        }
+        case Over::Patch: {
+            Rect dest{f.x, f.y, f.x + 20, f.y + 3};
+            ASSERT_EQ(back_->Blt(&dest, patch, nullptr, DDBLT_WAIT), DD_OK);
+            for (int y = 0; y < 3; ++y) {
+                for (int x = 0; x < 20; ++x) {
+                    put(f.x + x, f.y + y, 0x4444);
+                }
+            }
+            break;
+        }
+        case Over::LockedPixel: {
+            Rect area{f.x, f.y, f.x + 1, f.y + 1};
+            SurfaceDesc desc;
+            ASSERT_EQ(back_->Lock(&area, &desc, 0), DD_OK);
+            *static_cast<std::uint16_t*>(desc.memory) = 0x0ABC;
+            ASSERT_EQ(back_->Unlock(&area), DD_OK);
+            put(f.x, f.y, 0x0ABC);
+            break;
+        }
+        case Over::Context: {
+            DeviceContext dc = nullptr;
+            ASSERT_EQ(back_->GetDC(&dc), DD_OK);
+            back_->Plane().Row(599)[799] = 0x0123; // what a drawing through the context leaves
+            ASSERT_EQ(back_->ReleaseDC(dc), DD_OK);
+            put(799, 599, 0x0123);
+            break;
+        }
+        case Over::SelfCopy: {
+            Rect from{0, 0, 10, 2};
+            Rect dest{f.x, f.y, f.x + 10, f.y + 2};
+            ASSERT_EQ(back_->Blt(&dest, back_, &from, DDBLT_WAIT), DD_OK);
+            const std::vector<std::uint16_t> before = expected;
+            for (int y = 0; y < 2; ++y) {
+                for (int x = 0; x < 10; ++x) {
+                    put(f.x + x, f.y + y, before[static_cast<std::size_t>(y * 800 + x)]);
+                }
+            }
+            break;
+        }
+        case Over::Nothing:
+        case Over::SkyChanged:
+            break;
+        }
+        ASSERT_EQ(primary_->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+        int wrong = 0;
+        for (int y = 0; y < 600; ++y) {
+            for (int x = 0; x < 800; ++x) {
+                wrong += At(primary_, x, y) != expected[static_cast<std::size_t>(y * 800 + x)] ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "pixels on the screen that were not drawn there";
+    }
+}
