@@ -77,6 +77,7 @@ PixelPlane DirectDrawSurface::Plane() {
 
 void DirectDrawSurface::ContentChanged() {
     contentVersion_ = NextContentVersion();
+    changedSinceShown_ = true;
 }
 
 void DirectDrawSurface::RowsWritten(std::int32_t top, std::int32_t bottom) {
@@ -160,7 +161,8 @@ HResult DirectDrawSurface::Blt(const Rect* dest, DirectDrawSurface* source, cons
         break;
     }
     const bool keyed = (flags & DDBLT_KEYSRC) != 0 && source->key_;
-    if (!keyed && source != this && CoversWhole(*source, plan)) {
+    // A keyed copy of a picture without the key colour (a background) is a plain one.
+    if (source != this && (!keyed || source->Runs().FullyOpaque()) && CoversWhole(*source, plan)) {
         if (copiedVersion_ != 0 && copiedVersion_ == source->contentVersion_) {
             CopyAgain(*source);
         } else {
@@ -205,12 +207,24 @@ HResult DirectDrawSurface::Flip(DirectDrawSurface* target, std::uint32_t flags) 
     if (Busy() != DD_OK || backBuffer_->Busy() != DD_OK) {
         return DDERR_SURFACEBUSY;
     }
+    // Both frames the copy of one picture, with nothing drawn on the one shown
+    // since: they can differ only on the rows drawn over in either.
+    const bool known = !changedSinceShown_ && copiedVersion_ != 0 &&
+                       copiedVersion_ == backBuffer_->copiedVersion_ && height_ == backBuffer_->height_;
+    if (known) {
+        std::vector<std::uint8_t>& rows = owner_.rowsMayDiffer_;
+        rows.resize(rowsWritten_.size());
+        for (std::size_t y = 0; y < rows.size(); ++y) {
+            rows[y] = rowsWritten_[y] | backBuffer_->rowsWritten_[y];
+        }
+    }
     pixels_.swap(backBuffer_->pixels_);
     std::swap(copiedVersion_, backBuffer_->copiedVersion_);
     rowsWritten_.swap(backBuffer_->rowsWritten_);
     ContentChanged();
     backBuffer_->ContentChanged();
-    owner_.Present(*this);
+    owner_.Present(*this, known ? owner_.rowsMayDiffer_.data() : nullptr);
+    changedSinceShown_ = false;
     return DD_OK;
 }
 
@@ -517,8 +531,10 @@ void DirectDraw::Destroy(DirectDrawClipper* clipper) {
     std::erase_if(clippers_, [clipper](const auto& c) { return c.get() == clipper; });
 }
 
-void DirectDraw::Present(DirectDrawSurface& front) {
-    CurrentDisplayOutput().Present(Frame{front.pixels_.data(), front.width_, front.height_, front.stride_});
+void DirectDraw::Present(DirectDrawSurface& front, const std::uint8_t* rowsMayDiffer) {
+    static std::uint64_t lastSerial = 0;
+    CurrentDisplayOutput().Present(
+        Frame{front.pixels_.data(), front.width_, front.height_, front.stride_, ++lastSerial, rowsMayDiffer});
 }
 
 HResult DirectDrawCreateEx(DirectDraw** object) {

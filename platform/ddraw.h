@@ -166,6 +166,8 @@ class DirectDrawSurface {
     // drawn on since. They travel with the pixels when the surfaces flip.
     std::uint64_t copiedVersion_ = 0;
     std::vector<std::uint8_t> rowsWritten_;
+    // The primary surface: drawn on since it was last shown (or never shown).
+    bool changedSinceShown_ = true;
     std::optional<std::uint32_t> runsKey_;
     OpaqueRuns runs_;
 };
@@ -195,7 +197,7 @@ class DirectDraw {
     friend class DirectDrawClipper;
     void Destroy(DirectDrawSurface* surface);
     void Destroy(DirectDrawClipper* clipper);
-    void Present(DirectDrawSurface& front);
+    void Present(DirectDrawSurface& front, const std::uint8_t* rowsMayDiffer);
 
     std::vector<std::unique_ptr<DirectDrawSurface>> surfaces_;
     std::vector<std::unique_ptr<DirectDrawClipper>> clippers_;
@@ -205,6 +207,7 @@ class DirectDraw {
     bool outputOpen_ = false;
     DirectDrawSurface* primary_ = nullptr;
     std::uint32_t references_ = 1;
+    std::vector<std::uint8_t> rowsMayDiffer_; // of the frame being flipped to the screen
 };
 
 // The default display driver's object.

@@ -324,6 +324,20 @@ constexpr std::int32_t kBandGap = 8;
 
 std::span<const FrameChanges::Band> FrameChanges::Update(const std::uint16_t* pixels, std::int32_t width,
                                                          std::int32_t height, std::int32_t stride) {
+    lastSerial_ = 0;
+    return Compare(pixels, width, height, stride, nullptr);
+}
+
+std::span<const FrameChanges::Band> FrameChanges::Update(const Frame& frame) {
+    const bool follows = lastSerial_ != 0 && frame.serial == lastSerial_ + 1;
+    lastSerial_ = frame.serial;
+    return Compare(frame.pixels, frame.width, frame.height, frame.stride,
+                   follows ? frame.rowsMayDiffer : nullptr);
+}
+
+std::span<const FrameChanges::Band> FrameChanges::Compare(const std::uint16_t* pixels, std::int32_t width,
+                                                          std::int32_t height, std::int32_t stride,
+                                                          const std::uint8_t* rowsMayDiffer) {
     bands_.clear();
     if (pixels == nullptr || width <= 0 || height <= 0) {
         return bands_;
@@ -345,7 +359,7 @@ std::span<const FrameChanges::Band> FrameChanges::Update(const std::uint16_t* pi
     for (std::int32_t y = 0; y < height; ++y) {
         const std::uint16_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
         std::uint16_t* kept = last_.data() + static_cast<std::size_t>(y) * width;
-        if (std::memcmp(row, kept, bytes) == 0) {
+        if ((rowsMayDiffer != nullptr && rowsMayDiffer[y] == 0) || std::memcmp(row, kept, bytes) == 0) {
             continue;
         }
         std::memcpy(kept, row, bytes);

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/display_output.h"
 #include "platform/rect.h"
 
 namespace platform {
@@ -75,11 +76,18 @@ class FrameChanges {
     // size and the first after Forget have changed everywhere.
     std::span<const Band> Update(const std::uint16_t* pixels, std::int32_t width, std::int32_t height,
                                  std::int32_t stride);
+    // The same for a presented frame: when it comes right after the frame
+    // remembered and says which rows may differ, only those are compared.
+    std::span<const Band> Update(const Frame& frame);
     void Forget() { valid_ = false; }
 
   private:
+    std::span<const Band> Compare(const std::uint16_t* pixels, std::int32_t width, std::int32_t height,
+                                  std::int32_t stride, const std::uint8_t* rowsMayDiffer);
+
     std::vector<std::uint16_t> last_;
     std::vector<Band> bands_;
+    std::uint64_t lastSerial_ = 0;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     bool valid_ = false;

@@ -263,7 +263,7 @@ void SdlDisplay::PresentToSurface(const Frame& frame) {
     }
     // The surface keeps the last picture: only the rows that changed are drawn.
     shown_.clear();
-    for (const auto& band : changes_.Update(frame.pixels, frame.width, frame.height, frame.stride)) {
+    for (const auto& band : changes_.Update(frame)) {
         const Rect r = scaler_.DrawRows(frame.pixels, frame.stride, band.top, band.bottom, surface->pixels,
                                         surface->pitch);
         if (r.bottom > r.top) {
@@ -284,7 +284,7 @@ void SdlDisplay::PresentToSurface(const Frame& frame) {
 void SdlDisplay::PresentToRenderer(const Frame& frame) {
     // The rows from the first changed one to the last, in one update: a
     // locked texture need not hold its old pixels, so no row in between is left out.
-    const auto bands = changes_.Update(frame.pixels, frame.width, frame.height, frame.stride);
+    const auto bands = changes_.Update(frame);
     if (!bands.empty()) {
         const int top = bands.front().top;
         const int bottom = bands.back().bottom;

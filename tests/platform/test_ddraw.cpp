@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -349,9 +350,43 @@ TEST_F(DisplayTest, EveryOperationCanBeMadeToFail) {
     EXPECT_EQ(none, nullptr);
 }
 
+// Checks what a flip says of the rows that may differ from the frame before
+// against the frames themselves.
+class RowWordChecker final : public DisplayOutput {
+  public:
+    HResult Open(std::int32_t, std::int32_t) override { return DD_OK; }
+    void Present(const Frame& frame) override {
+        std::vector<std::uint16_t> now(static_cast<std::size_t>(frame.width) * frame.height);
+        for (int y = 0; y < frame.height; ++y) {
+            std::copy_n(frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride, frame.width,
+                        now.begin() + static_cast<std::ptrdiff_t>(y) * frame.width);
+        }
+        if (frame.rowsMayDiffer != nullptr && frame.serial == lastSerial + 1 && !last.empty()) {
+            ++worded;
+            for (int y = 0; y < frame.height; ++y) {
+                const auto row = static_cast<std::ptrdiff_t>(y) * frame.width;
+                if (frame.rowsMayDiffer[y] == 0 &&
+                    !std::equal(now.begin() + row, now.begin() + row + frame.width, last.begin() + row)) {
+                    ++wrongRows;
+                }
+            }
+        }
+        last = std::move(now);
+        lastSerial = frame.serial;
+    }
+    void Close() override {}
+    std::vector<std::uint16_t> last;
+    std::uint64_t lastSerial = 0;
+    int worded = 0;
+    int wrongRows = 0;
+};
+
 // A background copied whole every frame is copied again only where something
-// was drawn over it since; every frame still shows exactly what was drawn.
+// was drawn over it since; every frame still shows exactly what was drawn, and
+// the rows a flip says are the same as in the frame before are.
 TEST_F(DisplayTest, ABackgroundCopiedEveryFrameShowsExactlyWhatWasDrawnOverIt) {
+    RowWordChecker checker;
+    SetDisplayOutput(&checker);
     auto pattern = [](int x, int y, int seed) { return static_cast<std::uint16_t>(x * 31 + y * 7 + seed); };
     DirectDrawSurface* sky = OffScreen(800, 600);
     DirectDrawSurface* city = OffScreen(800, 600);
@@ -364,20 +399,25 @@ TEST_F(DisplayTest, ABackgroundCopiedEveryFrameShowsExactlyWhatWasDrawnOverIt) {
         }
     }
     Fill(patch, 0x4444);
+    // The sky is keyed and copied with its key, as sprites are, but holds no pixel of the key colour.
+    ColorKey key{kKey, kKey};
+    ASSERT_EQ(sky->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
 
-    enum class Over { Nothing, Sprite, Patch, LockedPixel, SkyChanged, Context, SelfCopy };
+    enum class Over { Nothing, Sprite, Patch, LockedPixel, SkyChanged, Context, SelfCopy, OnTheScreen };
     struct Frame {
         DirectDrawSurface* background;
         Over over;
         int x, y;
     };
     const Frame frames[] = {
-        {sky, Over::Sprite, 10, 10},     {sky, Over::Sprite, 10, 300},     {sky, Over::Nothing, 0, 0},
-        {sky, Over::Nothing, 0, 0},      {sky, Over::LockedPixel, 5, 500}, {sky, Over::Nothing, 0, 0},
-        {sky, Over::Patch, 0, 597},      {sky, Over::Nothing, 0, 0},       {sky, Over::Nothing, 0, 0},
-        {sky, Over::SkyChanged, 7, 100}, {sky, Over::Nothing, 0, 0},       {city, Over::Sprite, 790, 594},
-        {sky, Over::Nothing, 0, 0},      {sky, Over::Context, 0, 0},       {sky, Over::SelfCopy, 40, 200},
-        {sky, Over::Nothing, 0, 0},      {sky, Over::Nothing, 0, 0},       {city, Over::Nothing, 0, 0},
+        {sky, Over::Sprite, 10, 10},     {sky, Over::Sprite, 10, 300},       {sky, Over::Nothing, 0, 0},
+        {sky, Over::Nothing, 0, 0},      {sky, Over::LockedPixel, 5, 500},   {sky, Over::Nothing, 0, 0},
+        {sky, Over::Patch, 0, 597},      {sky, Over::Nothing, 0, 0},         {sky, Over::Nothing, 0, 0},
+        {sky, Over::SkyChanged, 7, 100}, {sky, Over::Nothing, 0, 0},         {city, Over::Sprite, 790, 594},
+        {sky, Over::Nothing, 0, 0},      {sky, Over::Context, 0, 0},         {sky, Over::SelfCopy, 40, 200},
+        {sky, Over::Nothing, 0, 0},      {sky, Over::Nothing, 0, 0},         {city, Over::Nothing, 0, 0},
+        {sky, Over::Sprite, 300, 300},   {sky, Over::OnTheScreen, 300, 300}, {sky, Over::Nothing, 0, 0},
+        {sky, Over::Nothing, 0, 0},
     };
     std::vector<std::uint16_t> skyModel(800 * 600);
     for (int y = 0; y < 600; ++y) {
@@ -395,7 +435,9 @@ TEST_F(DisplayTest, ABackgroundCopiedEveryFrameShowsExactlyWhatWasDrawnOverIt) {
             ASSERT_EQ(sky->Unlock(nullptr), DD_OK);
             skyModel[static_cast<std::size_t>(f.y * 800 + f.x)] = 0x0F0F;
         }
-        ASSERT_EQ(back_->Blt(nullptr, f.background, nullptr, DDBLT_WAIT), DD_OK);
+        ASSERT_EQ(
+            back_->Blt(nullptr, f.background, nullptr, DDBLT_WAIT | (f.background == sky ? DDBLT_KEYSRC : 0)),
+            DD_OK);
         std::vector<std::uint16_t> expected(800 * 600);
         for (int y = 0; y < 600; ++y) {
             for (int x = 0; x < 800; ++x) {
@@ -409,7 +451,8 @@ TEST_F(DisplayTest, ABackgroundCopiedEveryFrameShowsExactlyWhatWasDrawnOverIt) {
             }
         };
         switch (f.over) {
-        case Over::Sprite: {
+        case Over::Sprite:
+        case Over::OnTheScreen: {
             Rect dest{f.x, f.y, f.x + 10, f.y + 6};
             ASSERT_EQ(back_->Blt(&dest, sprite, nullptr, DDBLT_WAIT | DDBLT_KEYSRC), DD_OK);
             for (int y = 0; y < 6; ++y) {
@@ -465,6 +508,11 @@ TEST_F(DisplayTest, ABackgroundCopiedEveryFrameShowsExactlyWhatWasDrawnOverIt) {
             break;
         }
         ASSERT_EQ(primary_->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+        if (f.over == Over::OnTheScreen) {
+            // The frame shown drawn over once shown: the next flip cannot go by what it held.
+            ASSERT_EQ(primary_->Blt(nullptr, sky, nullptr, DDBLT_WAIT), DD_OK);
+            expected.assign(skyModel.begin(), skyModel.end());
+        }
         int wrong = 0;
         for (int y = 0; y < 600; ++y) {
             for (int x = 0; x < 800; ++x) {
@@ -473,4 +521,7 @@ TEST_F(DisplayTest, ABackgroundCopiedEveryFrameShowsExactlyWhatWasDrawnOverIt) {
         }
         EXPECT_EQ(wrong, 0) << "pixels on the screen that were not drawn there";
     }
+    EXPECT_EQ(checker.wrongRows, 0) << "rows said to be the same that were not";
+    EXPECT_GE(checker.worded, 8) << "flips that said which rows may differ";
+    SetDisplayOutput(display_);
 }

@@ -176,6 +176,35 @@ TEST(FrameChanges, FindsTheRowsThatDifferFromTheFrameBefore) {
     EXPECT_EQ(Changed(changes, frame), (Bands{{0, 64}}));
 }
 
+TEST(FrameChanges, ComparesOnlyTheRowsAPresentSaysMayDifferWhenItFollowsTheFrameBefore) {
+    std::vector<std::uint16_t> frame(4 * 64, 0x1234);
+    std::vector<std::uint8_t> mayDiffer(64, 0);
+    mayDiffer[10] = 1;
+    auto present = [&](FrameChanges& changes, std::uint64_t serial, const std::uint8_t* rows) {
+        Bands out;
+        for (const auto& b : changes.Update(Frame{frame.data(), 4, 64, 4, serial, rows})) {
+            out.emplace_back(b.top, b.bottom);
+        }
+        return out;
+    };
+    FrameChanges changes;
+    EXPECT_EQ(present(changes, 7, mayDiffer.data()), (Bands{{0, 64}})) << "the first frame is new everywhere";
+    frame[10 * 4] = 1;
+    frame[30 * 4] = 2; // a row said to be the same is taken at its word
+    EXPECT_EQ(present(changes, 8, mayDiffer.data()), (Bands{{10, 11}}));
+    frame[10 * 4] = 3;
+    EXPECT_EQ(present(changes, 10, mayDiffer.data()), (Bands{{10, 11}, {30, 31}})) << "a present missed between";
+    frame[40 * 4] = 4;
+    EXPECT_EQ(present(changes, 11, nullptr), (Bands{{40, 41}})) << "no word on the rows";
+    frame[50 * 4] = 5;
+    changes.Forget();
+    EXPECT_EQ(present(changes, 12, mayDiffer.data()), (Bands{{0, 64}})) << "a frame forgotten";
+    frame[20 * 4] = 6;
+    EXPECT_EQ(Changed(changes, frame), (Bands{{20, 21}}));
+    frame[20 * 4] = 7;
+    EXPECT_EQ(present(changes, 13, mayDiffer.data()), (Bands{{20, 21}})) << "after a frame without a number";
+}
+
 TEST(FrameScaler, DrawsOnlyTheRowsAskedForAndSaysWhere) {
     // 4 x 4 doubled into 8 x 8 at row 2 of a 8 x 12 target.
     const auto source = Numbered(4, 4);
