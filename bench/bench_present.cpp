@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -36,6 +37,25 @@ void BM_FrameMemcpy(benchmark::State& state) {
     std::vector<std::uint16_t> to(kW * kH);
     for (auto _ : state) {
         std::memcpy(to.data(), Frame().data(), to.size() * 2);
+        benchmark::ClobberMemory();
+    }
+}
+
+// What writing the converted frame costs at the least: filling 800 x 600
+// 32-bit pixels with one value, and copying a 32-bit frame.
+void BM_Frame32Fill(benchmark::State& state) {
+    std::vector<std::uint32_t> to(kW * kH);
+    for (auto _ : state) {
+        std::memset(to.data(), 0x5A, to.size() * 4);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_Frame32Memcpy(benchmark::State& state) {
+    const std::vector<std::uint32_t> from(kW * kH, 0xFF123456u);
+    std::vector<std::uint32_t> to(kW * kH);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), to.size() * 4);
         benchmark::ClobberMemory();
     }
 }
@@ -76,6 +96,19 @@ void BM_FindChangedRows(benchmark::State& state) {
     changes.Update(Frame().data(), kW, kH, kW);
     for (auto _ : state) {
         benchmark::DoNotOptimize(changes.Update(Frame().data(), kW, kH, kW).size());
+    }
+}
+
+// The same when the flip says which rows may differ: a cursor's 32 rows.
+void BM_FindChangedRowsOfACursor(benchmark::State& state) {
+    FrameChanges changes;
+    std::vector<std::uint8_t> mayDiffer(kH, 0);
+    std::fill(mayDiffer.begin() + 300, mayDiffer.begin() + 332, std::uint8_t{1});
+    std::uint64_t serial = 1;
+    changes.Update(platform::Frame{Frame().data(), kW, kH, kW, serial, nullptr});
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            changes.Update(platform::Frame{Frame().data(), kW, kH, kW, ++serial, mayDiffer.data()}).size());
     }
 }
 
@@ -145,10 +178,13 @@ void BM_SdlUpdateTexture(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_FrameMemcpy);
+BENCHMARK(BM_Frame32Fill);
+BENCHMARK(BM_Frame32Memcpy);
 BENCHMARK(BM_OurConversion);
 BENCHMARK(BM_SdlConvertPixels);
 BENCHMARK(BM_OurConversionScaled1280);
 BENCHMARK(BM_FindChangedRows);
+BENCHMARK(BM_FindChangedRowsOfACursor);
 BENCHMARK(BM_OurFlipIntoTexture);
 BENCHMARK(BM_SdlUpdateTexture);
 
