@@ -15,14 +15,14 @@ namespace fs = std::filesystem;
 
 namespace scenario {
 
-namespace {
-
-std::string ReadFile(const fs::path& path) {
+std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
+
+namespace {
 
 // A reader for the runner's own JSON: objects, arrays and integers only.
 class JsonReader {
@@ -184,14 +184,19 @@ bool SimRun::HasEvent(const std::string& text) const {
     return false;
 }
 
-SimRun RunSim(const std::string& name, const std::string& script) {
-    SimRun run;
+fs::path FreshRunFolder(const std::string& name) {
     const fs::path folder = fs::path(VELMORA2_BINARY_DIR) / "scenario-runs" / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
     for (const char* d : {"DATA", "SOUND", "MUSIC"}) {
         fs::create_directory_symlink(fs::path(VELMORA2_RUN_DIR) / d, folder / d);
     }
+    return folder;
+}
+
+SimRun RunSim(const std::string& name, const std::string& script) {
+    SimRun run;
+    const fs::path folder = FreshRunFolder(name);
     std::ofstream(folder / "script.txt") << script;
     run.folder = folder.string();
     const std::string command =

@@ -2,11 +2,18 @@
 // Runs velmora2-sim on a script in a fresh folder that sees the generated
 // DATA/, SOUND/ and MUSIC/, and reads back what it wrote.
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace scenario {
+
+// A whole file as bytes; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+// An empty folder under the build's scenario-runs/ that sees the generated
+// DATA/, SOUND/ and MUSIC/.
+std::filesystem::path FreshRunFolder(const std::string& name);
 
 struct SpriteState {
     int x = 0, y = 0, frame = 0, visible = 0, finished = 0;

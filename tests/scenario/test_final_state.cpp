@@ -3,29 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "tests/scenario/sim_run.h"
 
 namespace fs = std::filesystem;
 using scenario::RunSim;
 
-namespace {
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-} // namespace
-
 TEST(FinalState, IsTheStateAtTheEndOfTheScript) {
     const auto run = RunSim("final-script-end", "final end\nframes 2\ntap enter\nframes 40\nstate last\n");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    const std::string end = Read(fs::path(run.folder) / "end.json");
+    const std::string end = scenario::ReadFile(fs::path(run.folder) / "end.json");
     ASSERT_FALSE(end.empty()) << "no end.json";
-    EXPECT_EQ(end, Read(fs::path(run.folder) / "last.json"));
+    EXPECT_EQ(end, scenario::ReadFile(fs::path(run.folder) / "last.json"));
     EXPECT_EQ(run.State("end")["gameState"], 1);
 }
 

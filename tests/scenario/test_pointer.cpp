@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/headless/headless_desktop.h"
+#include "tests/scenario/sim_run.h"
 #include "tools/sim/runner.h"
 #include "tools/sim/script.h"
 
@@ -25,12 +26,7 @@ struct PointerRun {
 
 PointerRun RunMovingThePointer(const std::string& name, const std::string& source) {
     const fs::path home = fs::current_path();
-    const fs::path folder = fs::path(VELMORA2_BINARY_DIR) / "scenario-runs" / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    for (const char* d : {"DATA", "SOUND", "MUSIC"}) {
-        fs::create_directory_symlink(fs::path(VELMORA2_RUN_DIR) / d, folder / d);
-    }
+    const fs::path folder = scenario::FreshRunFolder(name);
     fs::current_path(folder);
     PointerRun run;
     sim::ScriptError error;

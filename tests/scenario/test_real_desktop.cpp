@@ -31,14 +31,8 @@ namespace {
 class RealDesktop : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder =
-            fs::path(VELMORA2_BINARY_DIR) / "scenario-runs" /
-            (std::string("real-desktop-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        for (const char* d : {"DATA", "SOUND", "MUSIC"}) {
-            fs::create_directory_symlink(fs::path(VELMORA2_RUN_DIR) / d, folder / d);
-        }
+        folder = scenario::FreshRunFolder(std::string("real-desktop-") +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
         ASSERT_TRUE(desktop.Start()) << "Xvfb did not start";
         display = desktop.Display();
     }

@@ -37,23 +37,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-fs::path FreshFolder(const std::string& name) {
-    const fs::path folder = fs::path(VELMORA2_BINARY_DIR) / "scenario-runs" / name;
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    for (const char* d : {"DATA", "SOUND", "MUSIC"}) {
-        fs::create_directory_symlink(fs::path(VELMORA2_RUN_DIR) / d, folder / d);
-    }
-    return folder;
-}
-
 struct Action {
     std::uint64_t atMs; // measured time since the recording started
     std::function<void(platform::headless::HeadlessDesktop&)> act;
@@ -182,11 +165,11 @@ int Count(const std::string& text, const std::string& line) {
 } // namespace
 
 TEST(Recording, ASessionAtAnUnevenFrameRateReplaysToTheSameEndState) {
-    const fs::path folder = FreshFolder("recording-session");
+    const fs::path folder = scenario::FreshRunFolder("recording-session");
     const pid_t child = InChild(folder, [] { return RecordSession("session.v2rec", PlayedSession()); });
     ASSERT_EQ(ExitCode(child), 0);
-    const std::string script = Read(folder / "session.v2rec");
-    const std::string recorded = Read(folder / "session.v2rec.json");
+    const std::string script = scenario::ReadFile(folder / "session.v2rec");
+    const std::string recorded = scenario::ReadFile(folder / "session.v2rec.json");
     ASSERT_FALSE(recorded.empty()) << "the game wrote no end state";
     EXPECT_EQ(script.rfind("final end\n", 0), 0u) << "a recording starts with final end";
     EXPECT_GE(Count(script, "calendar "), 2) << "the calendar's seconds turn at other frames: no correction";
@@ -198,7 +181,7 @@ TEST(Recording, ASessionAtAnUnevenFrameRateReplaysToTheSameEndState) {
 
     const auto replay = scenario::RunSim("recording-session-replay", script);
     ASSERT_EQ(replay.exitCode, 0) << replay.errors;
-    EXPECT_EQ(Read(fs::path(replay.folder) / "end.json"), recorded);
+    EXPECT_EQ(scenario::ReadFile(fs::path(replay.folder) / "end.json"), recorded);
 
     const auto end = replay.State("end");
     EXPECT_EQ(end["gameState"], 2);
@@ -215,7 +198,7 @@ TEST(Recording, ASessionAtAnUnevenFrameRateReplaysToTheSameEndState) {
 }
 
 TEST(Recording, AKilledGameLeavesARunnableScript) {
-    const fs::path folder = FreshFolder("recording-killed");
+    const fs::path folder = scenario::FreshRunFolder("recording-killed");
     std::vector<Action> endless;
     Hold(endless, 300, 400, platform::DIK_RETURN);
     Hold(endless, 1000, 2000, platform::DIK_SPACE);
@@ -223,7 +206,7 @@ TEST(Recording, AKilledGameLeavesARunnableScript) {
                      [](const Action& x, const Action& y) { return x.atMs < y.atMs; });
     const pid_t child = InChild(folder, [&] { return RecordSession("killed.v2rec", endless); });
     // Kill it in the middle of play, some hundred frames in.
-    for (int i = 0; i < 1000 && Count(Read(folder / "killed.v2rec"), "press space") == 0; ++i) {
+    for (int i = 0; i < 1000 && Count(scenario::ReadFile(folder / "killed.v2rec"), "press space") == 0; ++i) {
         std::this_thread::sleep_for(5ms);
     }
     std::this_thread::sleep_for(150ms);
@@ -231,7 +214,7 @@ TEST(Recording, AKilledGameLeavesARunnableScript) {
     ASSERT_EQ(ExitCode(child), 128 + SIGKILL);
     ASSERT_FALSE(fs::exists(folder / "killed.v2rec.json"));
 
-    const std::string script = Read(folder / "killed.v2rec");
+    const std::string script = scenario::ReadFile(folder / "killed.v2rec");
     const auto replay = scenario::RunSim("recording-killed-replay", script);
     ASSERT_EQ(replay.exitCode, 0) << replay.errors << "\n"
                                   << script.substr(script.size() > 300 ? script.size() - 300 : 0);
