@@ -24,4 +24,16 @@ double RmsOfFrames(const std::vector<Sample>& stereo, std::size_t fromFrame, std
     return RmsOfSamples(stereo, 2 * fromFrame, 2 * toFrame);
 }
 
+// The loudest stretch of `window` samples within [from, to): finds a short
+// sound wherever it fell in a span that is otherwise quiet.
+template <class Sample>
+double LoudestRms(const std::vector<Sample>& samples, std::size_t from, std::size_t to, std::size_t window) {
+    to = std::min(to, samples.size());
+    double loudest = 0.0;
+    for (std::size_t at = from; at + window <= to; at += window / 2) {
+        loudest = std::max(loudest, RmsOfSamples(samples, at, at + window));
+    }
+    return loudest;
+}
+
 } // namespace test_support

@@ -195,7 +195,6 @@ TEST_F(RealDesktop, ShowsTheTitleThenThePlayFieldAndSoundsTheSongAndTheButton) {
     Key("Escape");
     ASSERT_TRUE(WaitForScreen("title-again", *title, 0, 200));
     X("xdotool keydown Up");
-    const auto clickStart = AudioBytes();
     std::this_thread::sleep_for(150ms);
     WaitFrames(1);
     X("xdotool keyup Up");
@@ -222,7 +221,9 @@ TEST_F(RealDesktop, ShowsTheTitleThenThePlayFieldAndSoundsTheSongAndTheButton) {
         << "the title song is not heard";
     EXPECT_LT(test_support::RmsOfSamples(samples, silenceStart / 2, silenceEnd / 2), 30.0)
         << "music off must be silent";
-    EXPECT_GT(test_support::RmsOfSamples(samples, clickStart / 2, clickEnd / 2), 100.0)
+    // Music is off from the silence on, so the click is the one sound up to
+    // clickEnd; it may reach the output before the key's command returns.
+    EXPECT_GT(test_support::LoudestRms(samples, silenceEnd / 2, clickEnd / 2, 2 * 441), 300.0)
         << "the button click is not heard";
 }
 
