@@ -117,13 +117,21 @@ bool XDesktop::Start(int width, int height) {
 }
 
 bool XDesktop::StartWindowManager() {
-    windowManager_ = Spawn({"openbox", "--sm-disable"}, "", {DisplayVariable()}, "/dev/null");
-    // A window manager announces itself on the root window.
-    for (int i = 0; i < 100; ++i) {
-        if (XOutput("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos) {
-            return true;
+    // A window manager announces itself on the root window. One that ended or
+    // stayed silent (seen once on a busy machine) is started afresh.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        windowManager_ = Spawn({"openbox", "--sm-disable"}, "", {DisplayVariable()}, "/dev/null");
+        for (int i = 0; i < 50; ++i) {
+            if (XOutput("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos) {
+                return true;
+            }
+            if (WaitExit(windowManager_, 0ms) != -1) {
+                break;
+            }
+            std::this_thread::sleep_for(100ms);
         }
-        std::this_thread::sleep_for(100ms);
+        Stop(windowManager_);
+        windowManager_ = -1;
     }
     return false;
 }
