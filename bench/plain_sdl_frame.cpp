@@ -16,23 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "slot_files.h"
+
 namespace {
 
-const char* const kFiles[] = {
-    "DATA/LEVEL1/FonGame1.bmp", "DATA/BASIC/ground.bmp",   "DATA/BASIC/Plane2.bmp",
-    "DATA/BASIC/bomba.bmp",     "DATA/BASIC/brick.bmp",    "DATA/BASIC/explode.bmp",
-    "DATA/BASIC/break.bmp",     "DATA/BASIC/brick2.bmp",   "DATA/BASIC/brick4.bmp",
-    "DATA/BASIC/brick3.bmp",    "DATA/BASIC/brick7.bmp",   "DATA/BASIC/brick5.bmp",
-    "DATA/BASIC/brick6.bmp",    "DATA/BASIC/GameOver.bmp", "DATA/BASIC/EarthPlane.bmp",
-    "DATA/BASIC/Level.bmp",     "DATA/BASIC/Number.bmp",   "DATA/BASIC/Title.bmp",
-    "DATA/BASIC/Options.bmp",   "DATA/BASIC/Credits.bmp",  "DATA/BASIC/explode.bmp",
-    "DATA/BASIC/explode.bmp",   "DATA/BASIC/explode.bmp",  "DATA/BASIC/explode.bmp",
-    "DATA/BASIC/Bomb.bmp",      "DATA/BASIC/Bomb.bmp",     "DATA/BASIC/Sound.bmp",
-    "DATA/BASIC/Music.bmp",     "DATA/BASIC/off.bmp",      "DATA/BASIC/on.bmp",
-    "DATA/BASIC/off.bmp",       "DATA/BASIC/on.bmp",
-};
 enum { BACKGROUND = 0, GROUND = 1, PLANE = 2, BOMB = 3, BRICK = 4, TITLE = 17, CURSOR = 24 };
-constexpr int kSlots = sizeof kFiles / sizeof kFiles[0];
+constexpr int kSlots = sizeof kSlotFiles / sizeof kSlotFiles[0];
 
 struct Blit {
     int slot;
@@ -95,9 +84,9 @@ int main(int argc, char** argv) {
     SDL_Surface* screen = SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 16, SDL_PIXELFORMAT_RGB565);
     SDL_Surface* sprites[kSlots] = {};
     for (int i = 0; i < kSlots; ++i) {
-        SDL_Surface* loaded = SDL_LoadBMP(kFiles[i]);
+        SDL_Surface* loaded = SDL_LoadBMP(kSlotFiles[i]);
         if (loaded == nullptr) {
-            std::fprintf(stderr, "plain_sdl_frame: %s: %s\n", kFiles[i], SDL_GetError());
+            std::fprintf(stderr, "plain_sdl_frame: %s: %s\n", kSlotFiles[i], SDL_GetError());
             return 1;
         }
         sprites[i] = SDL_ConvertSurface(loaded, screen->format, 0);

@@ -22,50 +22,13 @@
 
 #include "platform/bmp_decoder.h"
 #include "tests/scenario/sim_run.h"
+#include "tests/scenario/x_desktop.h"
 #include "tests/sound_level.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-int WaitExit(pid_t pid, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    do {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        std::this_thread::sleep_for(20ms);
-    } while (std::chrono::steady_clock::now() < end);
-    return -1;
-}
-
-// Share of the pixels of rows [top, bottom) that show the bitmap's colours.
-double Match(const scenario::Picture& shot, const platform::DecodedBitmap& bitmap, int top, int bottom) {
-    int same = 0, all = 0;
-    for (int y = top; y < bottom; ++y) {
-        for (int x = 0; x < 800; ++x) {
-            const std::uint32_t want = bitmap.pixels[static_cast<std::size_t>(y) * bitmap.width + x];
-            const std::uint32_t got = shot.Pixel(x, y);
-            bool ok = true;
-            for (int shift : {0, 8, 16}) {
-                ok = ok && std::abs(static_cast<int>((want >> shift) & 0xFF) -
-                                    static_cast<int>((got >> shift) & 0xFF)) <= 8;
-            }
-            same += ok;
-            ++all;
-        }
-    }
-    return static_cast<double>(same) / all;
-}
 
 class RecordedDesktop : public ::testing::Test {
   protected:
@@ -75,40 +38,16 @@ class RecordedDesktop : public ::testing::Test {
         fs::remove_all(folder);
         fs::create_directories(folder);
         recording = folder / "session.v2rec";
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        xvfb = fork();
-        if (xvfb == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buffer[32] = {};
-        const auto n = read(fds[0], buffer, sizeof buffer - 1);
-        close(fds[0]);
-        ASSERT_GT(n, 0) << "Xvfb did not start";
-        display = ":" + std::string(buffer, buffer + std::strcspn(buffer, "\n"));
+        ASSERT_TRUE(desktop.Start()) << "Xvfb did not start";
+        display = desktop.Display();
         title = platform::LoadBmpFile((fs::path(VELMORA2_RUN_DIR) / "DATA/BASIC/Title.bmp").c_str());
         options = platform::LoadBmpFile((fs::path(VELMORA2_RUN_DIR) / "DATA/BASIC/Options.bmp").c_str());
         sky = platform::LoadBmpFile((fs::path(VELMORA2_RUN_DIR) / "DATA/LEVEL1/FonGame1.bmp").c_str());
         ASSERT_TRUE(title && options && sky);
     }
 
-    void TearDown() override {
-        if (game > 0 && WaitExit(game, 0ms) == -1) {
-            kill(game, SIGKILL);
-            WaitExit(game, 2000ms);
-        }
-        if (xvfb > 0) {
-            kill(xvfb, SIGTERM);
-            WaitExit(xvfb, 3000ms);
-        }
-    }
+    // A game not yet seen to end is still ours to end; the desktop goes with the test.
+    void TearDown() override { scenario::Stop(game); }
 
     // Starts velmora2 --record in a window; `preload` is a library put before SDL.
     void StartGame(const std::string& preload = "") {
@@ -180,7 +119,7 @@ class RecordedDesktop : public ::testing::Test {
     bool WaitForScreen(const platform::DecodedBitmap& bitmap, int top, int bottom) {
         for (int i = 0; i < 80; ++i) {
             try {
-                if (Match(Screenshot(), bitmap, top, bottom) > 0.95) {
+                if (scenario::Match(Screenshot(), bitmap, top, bottom) > 0.95) {
                     return true;
                 }
             } catch (const std::exception&) {
@@ -192,7 +131,7 @@ class RecordedDesktop : public ::testing::Test {
     }
     // The game's end state and the replay's, equal field for field.
     void ExpectReplayEndsTheSame(const std::string& name) {
-        const std::string script = Read(recording);
+        const std::string script = scenario::ReadFile(recording);
         ASSERT_EQ(script.rfind("final end\n", 0), 0u);
         const auto replay = scenario::RunSim(name, script);
         ASSERT_EQ(replay.exitCode, 0) << replay.errors;
@@ -215,14 +154,15 @@ class RecordedDesktop : public ::testing::Test {
         for (std::size_t c = 0; c < 20; ++c) {
             EXPECT_EQ(got.cityGrid[c], want.cityGrid[c]) << "city column " << c;
         }
-        EXPECT_EQ(Read(fs::path(replay.folder) / "end.json"), Read(recording.string() + ".json"));
+        EXPECT_EQ(scenario::ReadFile(fs::path(replay.folder) / "end.json"),
+                  scenario::ReadFile(recording.string() + ".json"));
         replayEvents = replay.events;
         replayEnd = got;
     }
 
     fs::path folder, recording;
     std::string display;
-    pid_t xvfb = -1;
+    scenario::XDesktop desktop;
     pid_t game = -1;
     std::optional<platform::DecodedBitmap> title, options, sky;
     std::vector<std::string> replayEvents;
@@ -263,7 +203,7 @@ TEST_F(RecordedDesktop, AWholeSessionReplaysToTheSameEndState) {
     Key("Up"); // new game
     Key("Up"); // exit
     Key("Return");
-    ASSERT_EQ(WaitExit(game, 10000ms), 0) << Read(folder / "output.txt");
+    ASSERT_EQ(scenario::WaitExit(game, 10000ms), 0) << scenario::ReadFile(folder / "output.txt");
     game = -1;
 
     ExpectReplayEndsTheSame("recorded-session-replay");
@@ -294,11 +234,11 @@ TEST_F(RecordedDesktop, FramesPacedAt7And33MsReplayTheSame) {
     Key("Up");
     Key("Up");
     Key("Return");
-    ASSERT_EQ(WaitExit(game, 10000ms), 0) << Read(folder / "output.txt");
+    ASSERT_EQ(scenario::WaitExit(game, 10000ms), 0) << scenario::ReadFile(folder / "output.txt");
     game = -1;
 
     // The frames really came at that pace: every other one 33 ms or more.
-    std::istringstream lines(Read(recording));
+    std::istringstream lines(scenario::ReadFile(recording));
     std::map<bool, long long> framesByLength; // true: 30 ms or more
     long long step = 16;
     for (std::string verb; lines >> verb;) {
@@ -328,10 +268,10 @@ TEST_F(RecordedDesktop, AGameKilledInPlayLeavesARunnableRecording) {
     Down("space");
     std::this_thread::sleep_for(3s);
     kill(game, SIGKILL);
-    ASSERT_EQ(WaitExit(game, 5000ms), 128 + SIGKILL);
+    ASSERT_EQ(scenario::WaitExit(game, 5000ms), 128 + SIGKILL);
     game = -1;
     EXPECT_FALSE(fs::exists(recording.string() + ".json")) << "a killed game writes no end state";
-    const auto replay = scenario::RunSim("recorded-killed-replay", Read(recording));
+    const auto replay = scenario::RunSim("recorded-killed-replay", scenario::ReadFile(recording));
     ASSERT_EQ(replay.exitCode, 0) << replay.errors;
     EXPECT_EQ(replay.State("end")["gameState"], 1) << "the replay reaches the play the game was killed in";
     EXPECT_TRUE(Has(replay.events, "sound 3"));
@@ -341,21 +281,21 @@ TEST_F(RecordedDesktop, AReplayOnTheDesktopPlaysTheScriptWithItsMusicAndIgnoresT
     // Four seconds on the title screen with its song, then a game the script starts.
     StartReplay("final end\nframes 2\nwait 4000\ntap enter\nwait 60000\n");
     ASSERT_TRUE(WaitForScreen(*title, 0, 600)) << "the title screen never showed";
-    ASSERT_EQ(WaitExit(game, 0ms), -1) << Read(folder / "output.txt");
+    ASSERT_EQ(scenario::WaitExit(game, 0ms), -1) << scenario::ReadFile(folder / "output.txt");
     Key("Return"); // would start a game if the keyboard were read
     std::this_thread::sleep_for(700ms);
-    EXPECT_GT(Match(Screenshot(), *title, 0, 600), 0.95) << "the player's Enter reached the game";
+    EXPECT_GT(scenario::Match(Screenshot(), *title, 0, 600), 0.95) << "the player's Enter reached the game";
     ASSERT_TRUE(WaitForScreen(*sky, 40, 95)) << "the script's Enter did not start the game";
     const auto song = Sound();
     EXPECT_GT(test_support::RmsOfSamples(song, song.size() / 4, song.size()), 300.0) << "no music";
     Key("Escape"); // ends the replay, long before the script would
-    EXPECT_EQ(WaitExit(game, 10000ms), 0) << Read(folder / "output.txt");
+    EXPECT_EQ(scenario::WaitExit(game, 10000ms), 0) << scenario::ReadFile(folder / "output.txt");
     game = -1;
     EXPECT_FALSE(fs::exists(fs::path(VELMORA2_RUN_DIR) / "end.json")) << "a replay to watch writes no files";
 }
 
 TEST_F(RecordedDesktop, AReplayOnTheDesktopEndsWithItsScript) {
     StartReplay("frames 2\ntap enter\nwait 1500\n");
-    EXPECT_EQ(WaitExit(game, 20000ms), 0) << Read(folder / "output.txt");
+    EXPECT_EQ(scenario::WaitExit(game, 20000ms), 0) << scenario::ReadFile(folder / "output.txt");
     game = -1;
 }
