@@ -71,7 +71,7 @@ web-bench: web
 	/usr/bin/python3 bench/web_frame_time.py $(WEB_DIR) 60
 
 serve: web
-	python3 platform/web/serve.py $(WEB_DIR) $(PORT)
+	python3 programs/web/serve.py $(WEB_DIR) $(PORT)
 
 play: build
 	@if [ ! -x $(RUN_DIR)/velmora2 ]; then echo "velmora2 is not built yet: the game cannot start."; exit 1; fi

@@ -4,7 +4,7 @@
 // ends carry them out.
 #include <cstdint>
 
-#include "platform/window.h"
+#include "platform/services/window.h"
 
 enum SoundSlot : std::int32_t {
     SOUND_EXPLODE = 0,

@@ -4,8 +4,8 @@
 #include <cwchar>
 #include <vector>
 
-#include "platform/current_directory.h"
-#include "platform/text.h"
+#include "platform/services/current_directory.h"
+#include "platform/support/text.h"
 #include "shell/log.h"
 
 using namespace platform::literals;

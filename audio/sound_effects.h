@@ -3,7 +3,7 @@
 // start-up from the slot's WAV file.
 #include "audio/audio_cues.h"
 #include "audio/wave_file.h"
-#include "platform/dsound.h"
+#include "platform/services/dsound.h"
 
 extern platform::DirectSound* directSound;
 extern platform::DirectSoundBuffer* soundBuffers[kSoundSlotCount];

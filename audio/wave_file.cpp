@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/file_mapping.h"
+#include "platform/services/file_mapping.h"
 
 static_assert(std::endian::native == std::endian::little, "the format record is read in place");
 

@@ -4,7 +4,7 @@
 // canonical 44-byte header.
 #include <cstdint>
 
-#include "platform/dsound.h"
+#include "platform/services/dsound.h"
 
 class WaveFile {
   public:

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/bmp_decoder.h"
-#include "platform/ddraw.h"
-#include "platform/pixel_format.h"
-#include "platform/window.h"
+#include "platform/pixels/bmp_decoder.h"
+#include "platform/services/ddraw.h"
+#include "platform/pixels/pixel_format.h"
+#include "platform/services/window.h"
 
 using namespace platform;
 

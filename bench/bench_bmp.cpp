@@ -1,5 +1,5 @@
 // Decoding the game's bitmaps: our decoder against SDL's loader on the same bytes in memory.
-#include "platform/bmp_decoder.h"
+#include "platform/pixels/bmp_decoder.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>

@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "graphics/bitmap.h"
-#include "platform/ddraw.h"
-#include "platform/gdi.h"
+#include "platform/services/ddraw.h"
+#include "platform/services/gdi.h"
 #include "slot_files.h"
 
 using namespace platform;

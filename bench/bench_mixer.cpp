@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/mixer.h"
+#include "platform/sound/mixer.h"
 
 namespace {
 

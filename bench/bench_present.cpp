@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/frame_convert.h"
-#include "platform/pixel_format.h"
+#include "platform/pixels/frame_convert.h"
+#include "platform/pixels/pixel_format.h"
 
 using namespace platform;
 

@@ -2,7 +2,7 @@
 
 #include "core/game_state.h"
 #include "core/sprites.h"
-#include "platform/clock.h"
+#include "platform/services/clock.h"
 
 std::int32_t cityGrid[kCityColumns][kCityRows] = {};
 std::uint32_t cityRandomState = 1;

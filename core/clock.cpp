@@ -1,6 +1,6 @@
 #include "core/clock.h"
 
-#include "platform/clock.h"
+#include "platform/services/clock.h"
 
 bool clockInitialised = false;
 std::int32_t counterAvailable = 0;

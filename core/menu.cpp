@@ -4,7 +4,7 @@
 #include "core/clock.h"
 #include "core/game_state.h"
 #include "core/sprites.h"
-#include "platform/window.h"
+#include "platform/services/window.h"
 #include "shell/main_window.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "core/game_state.h"
 #include "core/menu.h"
 #include "core/sprites.h"
-#include "platform/text.h"
+#include "platform/support/text.h"
 #include "shell/log.h"
 
 using namespace platform::literals;

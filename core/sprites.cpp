@@ -1,7 +1,7 @@
 #include "core/sprites.h"
 
 #include "core/clock.h"
-#include "platform/clock.h"
+#include "platform/services/clock.h"
 
 Sprite sprites[kSpriteCount];
 

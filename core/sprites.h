@@ -3,7 +3,7 @@
 // the drawing order.
 #include <cstdint>
 
-#include "platform/ddraw_fwd.h"
+#include "platform/services/ddraw_fwd.h"
 
 struct Sprite {
     std::int32_t x;

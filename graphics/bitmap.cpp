@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/debug_output.h"
-#include "platform/window.h"
+#include "platform/services/debug_output.h"
+#include "platform/services/window.h"
 
 using namespace platform;
 

@@ -3,8 +3,8 @@
 // transparent colour.
 #include <cstdint>
 
-#include "platform/ddraw.h"
-#include "platform/gdi.h"
+#include "platform/services/ddraw.h"
+#include "platform/services/gdi.h"
 
 // A new off-screen surface holding the bitmap `name` (a resource of the
 // program, else a file); `width` and `height` 0 mean the bitmap's own size.

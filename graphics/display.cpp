@@ -4,7 +4,7 @@
 
 #include "core/sprites.h"
 #include "graphics/bitmap.h"
-#include "platform/text.h"
+#include "platform/support/text.h"
 #include "shell/error_box.h"
 #include "shell/log.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // The display: the display object, the flip chain, the clipper and the 32
 // sprite surfaces, from start-up until the main window goes.
-#include "platform/ddraw.h"
-#include "platform/window.h"
+#include "platform/services/ddraw.h"
+#include "platform/services/window.h"
 
 extern platform::DirectDraw* directDraw;
 extern platform::DirectDrawSurface* primarySurface;

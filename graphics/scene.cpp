@@ -5,7 +5,7 @@
 #include "core/sprites.h"
 #include "graphics/bitmap.h"
 #include "graphics/display.h"
-#include "platform/text.h"
+#include "platform/support/text.h"
 #include "shell/log.h"
 
 using namespace platform;

@@ -4,8 +4,8 @@
 
 #include "core/game_state.h"
 #include "core/play.h"
-#include "platform/dinput.h"
-#include "platform/text.h"
+#include "platform/services/dinput.h"
+#include "platform/support/text.h"
 #include "shell/error_box.h"
 #include "shell/log.h"
 

@@ -5,8 +5,8 @@
 
 #include "graphics/display.h"
 #include "input/input.h"
-#include "platform/message_box.h"
-#include "platform/text.h"
+#include "platform/services/message_box.h"
+#include "platform/support/text.h"
 #include "shell/log.h"
 
 using namespace platform;

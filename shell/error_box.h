@@ -2,8 +2,8 @@
 // The boxes that end a failed start-up.
 #include <cstdint>
 
-#include "platform/result.h"
-#include "platform/window.h"
+#include "platform/support/result.h"
+#include "platform/services/window.h"
 
 // Shows the formatted message (at most 127 characters) in a box titled
 // "Velmora 2", after releasing graphics and input; logs it, destroys the

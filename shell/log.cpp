@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "platform/log_location.h"
+#include "platform/services/log_location.h"
 
 std::int32_t logEnabled = 0;
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/window.h"
+#include "platform/services/window.h"
 
 // The main window: empty until start-up creates it.
 extern platform::WindowHandle mainWindow;

@@ -6,7 +6,7 @@
 #include "graphics/display.h"
 #include "graphics/scene.h"
 #include "input/input.h"
-#include "platform/text.h"
+#include "platform/support/text.h"
 #include "shell/log.h"
 #include "shell/main_window.h"
 

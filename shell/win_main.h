@@ -2,7 +2,7 @@
 // The entry point, the main window's procedure and the frame loop.
 #include <cstdint>
 
-#include "platform/window.h"
+#include "platform/services/window.h"
 
 extern std::int32_t appActive;
 // Set when a start-up step failed: the process then ends with a non-zero code.

@@ -4,8 +4,8 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/audio_device.h"
-#include "platform/clock.h"
+#include "platform/services/audio_device.h"
+#include "platform/services/clock.h"
 
 namespace platform::headless {
 

@@ -4,8 +4,8 @@
 // (a test, the scenario runner) supplies.
 #include <functional>
 
-#include "platform/dinput.h"
-#include "platform/window.h"
+#include "platform/services/dinput.h"
+#include "platform/services/window.h"
 
 namespace platform::headless {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/pixel_format.h"
+#include "platform/pixels/pixel_format.h"
 
 namespace platform::headless {
 

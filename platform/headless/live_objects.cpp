@@ -1,10 +1,10 @@
 #include "platform/headless/live_objects.h"
 
-#include "platform/ddraw.h"
-#include "platform/dinput.h"
-#include "platform/dmusic.h"
-#include "platform/dsound.h"
-#include "platform/gdi.h"
+#include "platform/services/ddraw.h"
+#include "platform/services/dinput.h"
+#include "platform/services/dmusic.h"
+#include "platform/services/dsound.h"
+#include "platform/services/gdi.h"
 
 namespace platform::headless {
 

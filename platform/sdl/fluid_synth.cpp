@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/debug_output.h"
+#include "platform/services/debug_output.h"
 
 namespace platform::sdl {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/synth.h"
+#include "platform/sound/synth.h"
 
 namespace platform::sdl {
 

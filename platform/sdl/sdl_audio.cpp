@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/audio_device.h"
-#include "platform/debug_output.h"
+#include "platform/services/audio_device.h"
+#include "platform/services/debug_output.h"
 #include "platform/sdl/sdl_init.h"
 
 namespace platform::sdl {

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "platform/dinput.h"
+#include "platform/services/dinput.h"
 
 namespace platform::sdl {
 

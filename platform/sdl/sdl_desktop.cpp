@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "platform/dinput.h"
+#include "platform/services/dinput.h"
 #include "platform/sdl/sdl_controller.h"
 #include "platform/sdl/sdl_init.h"
 

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "platform/window.h"
+#include "platform/services/window.h"
 
 namespace platform::sdl {
 

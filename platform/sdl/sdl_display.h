@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/display_output.h"
-#include "platform/frame_convert.h"
+#include "platform/services/display_output.h"
+#include "platform/pixels/frame_convert.h"
 
 namespace platform::sdl {
 

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/message_box.h"
+#include "platform/services/message_box.h"
 #include "platform/sdl/sdl_desktop.h"
-#include "platform/text.h"
+#include "platform/support/text.h"
 
 namespace platform::sdl {
 

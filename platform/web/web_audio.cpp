@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/audio_device.h"
+#include "platform/services/audio_device.h"
 
 namespace platform::web {
 

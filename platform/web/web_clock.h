@@ -1,7 +1,7 @@
 #pragma once
 // The browser's clocks: performance.now() for the counter and the two
 // millisecond timers (from the page's start), Date for the calendar.
-#include "platform/clock.h"
+#include "platform/services/clock.h"
 
 namespace platform::web {
 

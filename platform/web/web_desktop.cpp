@@ -5,9 +5,9 @@
 #include <array>
 #include <memory>
 
-#include "platform/dinput.h"
+#include "platform/services/dinput.h"
 #include "platform/web/web_audio.h"
-#include "platform/window.h"
+#include "platform/services/window.h"
 
 namespace platform::web {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <memory>
 
-#include "platform/pixel_format.h"
+#include "platform/pixels/pixel_format.h"
 #include "platform/web/web_audio.h"
 
 namespace platform::web {

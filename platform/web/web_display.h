@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/display_output.h"
+#include "platform/services/display_output.h"
 
 namespace platform::web {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/message_box.h"
-#include "platform/text.h"
+#include "platform/services/message_box.h"
+#include "platform/support/text.h"
 
 namespace platform::web {
 

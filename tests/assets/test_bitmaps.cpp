@@ -4,8 +4,8 @@
 #include <string>
 
 #include "asset_files.h"
-#include "platform/bmp_decoder.h"
-#include "platform/pixel_format.h"
+#include "platform/pixels/bmp_decoder.h"
+#include "platform/pixels/pixel_format.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/midi_file.h"
+#include "platform/sound/midi_file.h"
 
 namespace {
 

@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "audio/sound_effects.h"
-#include "platform/audio_events.h"
-#include "platform/audio_output.h"
-#include "platform/clock.h"
-#include "platform/fault.h"
-#include "platform/file_mapping.h"
+#include "platform/services/audio_events.h"
+#include "platform/services/audio_output.h"
+#include "platform/services/clock.h"
+#include "platform/support/fault.h"
+#include "platform/services/file_mapping.h"
 #include "platform/headless/headless_audio.h"
-#include "platform/limiter.h"
-#include "platform/message_box.h"
-#include "platform/window.h"
+#include "platform/sound/limiter.h"
+#include "platform/services/message_box.h"
+#include "platform/services/window.h"
 #include "wav_fixture.h"
 
 // The heap refuses the next nothrow allocation while this is set.

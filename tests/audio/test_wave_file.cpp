@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "audio/wave_file.h"
-#include "platform/fault.h"
-#include "platform/file_mapping.h"
+#include "platform/support/fault.h"
+#include "platform/services/file_mapping.h"
 #include "wav_fixture.h"
 
 namespace {

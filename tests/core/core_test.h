@@ -7,8 +7,8 @@
 #include "core/game_state.h"
 #include "core/play.h"
 #include "core/sprites.h"
-#include "platform/clock.h"
-#include "platform/window.h"
+#include "platform/services/clock.h"
+#include "platform/services/window.h"
 #include "shell/main_window.h"
 #include "tests/core/audio_recorder.h"
 

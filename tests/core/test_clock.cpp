@@ -4,7 +4,7 @@
 
 #include "core/clock.h"
 #include "core/game_state.h"
-#include "platform/clock.h"
+#include "platform/services/clock.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <iterator>
 #include <string>
 
-#include "platform/log_location.h"
-#include "platform/text.h"
+#include "platform/services/log_location.h"
+#include "platform/support/text.h"
 #include "shell/log.h"
 #include "tests/core/core_test.h"
 

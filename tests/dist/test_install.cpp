@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/bmp_decoder.h"
+#include "platform/pixels/bmp_decoder.h"
 #include "tests/scenario/x_desktop.h"
 
 namespace fs = std::filesystem;

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the BMP decoder: it must refuse or decode, never crash or read out of bounds.
-#include "platform/bmp_decoder.h"
+#include "platform/pixels/bmp_decoder.h"
 
 #include <cstddef>
 #include <cstdint>

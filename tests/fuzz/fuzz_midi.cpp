@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/basic_synth.h"
-#include "platform/midi_file.h"
-#include "platform/sequencer.h"
+#include "platform/sound/basic_synth.h"
+#include "platform/sound/midi_file.h"
+#include "platform/sound/sequencer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto song = platform::ParseMidiFile({data, size});

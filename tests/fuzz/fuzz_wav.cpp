@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "audio/wave_file.h"
-#include "platform/clock.h"
-#include "platform/dsound.h"
+#include "platform/services/clock.h"
+#include "platform/services/dsound.h"
 #include "platform/headless/headless_audio.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "graphics/bitmap.h"
 #include "graphics_test.h"
-#include "platform/bmp_decoder.h"
-#include "platform/debug_output.h"
+#include "platform/pixels/bmp_decoder.h"
+#include "platform/services/debug_output.h"
 
 using namespace platform;
 

@@ -1,5 +1,5 @@
 #include "graphics_test.h"
-#include "platform/text.h"
+#include "platform/support/text.h"
 
 using namespace platform;
 using namespace platform::literals;

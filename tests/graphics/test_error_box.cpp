@@ -1,5 +1,5 @@
 #include "graphics_test.h"
-#include "platform/text.h"
+#include "platform/support/text.h"
 #include "shell/error_box.h"
 
 using namespace platform;

@@ -2,8 +2,8 @@
 
 #include "graphics/scene.h"
 #include "graphics_test.h"
-#include "platform/bmp_decoder.h"
-#include "platform/text.h"
+#include "platform/pixels/bmp_decoder.h"
+#include "platform/support/text.h"
 
 using namespace platform;
 using namespace platform::literals;

@@ -7,9 +7,9 @@
 #include <set>
 #include <string>
 
-#include "platform/dinput.h"
+#include "platform/services/dinput.h"
 #include "platform/sdl/sdl_desktop.h"
-#include "platform/window.h"
+#include "platform/services/window.h"
 
 namespace {
 

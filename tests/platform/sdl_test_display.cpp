@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pixel_format.h"
+#include "platform/pixels/pixel_format.h"
 #include "platform/sdl/sdl_display.h"
 #include "platform/sdl/sdl_gpu_probe.h"
 

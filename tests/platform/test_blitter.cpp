@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/blitter.h"
+#include "platform/pixels/blitter.h"
 
 using namespace platform;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ddraw.h"
-#include "platform/fault.h"
+#include "platform/services/ddraw.h"
+#include "platform/support/fault.h"
 #include "platform/headless/headless_display.h"
 
 using namespace platform;

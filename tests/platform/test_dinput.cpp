@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/dinput.h"
-#include "platform/fault.h"
+#include "platform/services/dinput.h"
+#include "platform/support/fault.h"
 #include "platform/headless/headless_desktop.h"
 
 using namespace platform;

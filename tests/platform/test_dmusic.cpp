@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio_events.h"
-#include "platform/audio_output.h"
-#include "platform/clock.h"
-#include "platform/dmusic.h"
-#include "platform/fault.h"
+#include "platform/services/audio_events.h"
+#include "platform/services/audio_output.h"
+#include "platform/services/clock.h"
+#include "platform/services/dmusic.h"
+#include "platform/support/fault.h"
 #include "platform/headless/headless_audio.h"
-#include "platform/limiter.h"
-#include "platform/synth.h"
+#include "platform/sound/limiter.h"
+#include "platform/sound/synth.h"
 #include "tests/platform/midi_builder.h"
 #include "tests/sound_level.h"
 

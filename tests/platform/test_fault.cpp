@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/fault.h"
+#include "platform/support/fault.h"
 
 using platform::InjectedFailure;
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/file_mapping.h"
+#include "platform/services/file_mapping.h"
 
 namespace {
 

@@ -15,14 +15,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/debug_output.h"
-#include "platform/dmusic.h"
+#include "platform/services/clock.h"
+#include "platform/services/debug_output.h"
+#include "platform/services/dmusic.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/sdl/fluid_synth.h"
 #include "platform/sdl/sdl_audio.h"
-#include "platform/sequencer.h"
-#include "platform/synth.h"
+#include "platform/sound/sequencer.h"
+#include "platform/sound/synth.h"
 #include "tests/platform/midi_builder.h"
 #include "tests/sound_level.h"
 

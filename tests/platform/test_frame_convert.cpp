@@ -1,4 +1,4 @@
-#include "platform/frame_convert.h"
+#include "platform/pixels/frame_convert.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/blitter.h"
-#include "platform/pixel_format.h"
+#include "platform/pixels/blitter.h"
+#include "platform/pixels/pixel_format.h"
 
 using namespace platform;
 

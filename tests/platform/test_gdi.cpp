@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ddraw.h"
-#include "platform/gdi.h"
+#include "platform/services/ddraw.h"
+#include "platform/services/gdi.h"
 
 using namespace platform;
 

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "platform/midi_file.h"
+#include "platform/sound/midi_file.h"
 #include "tests/platform/midi_builder.h"
 
 using test_midi::Bytes;

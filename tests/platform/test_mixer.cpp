@@ -4,15 +4,15 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/audio_events.h"
-#include "platform/audio_output.h"
-#include "platform/clock.h"
-#include "platform/dsound.h"
-#include "platform/fault.h"
+#include "platform/services/audio_events.h"
+#include "platform/services/audio_output.h"
+#include "platform/services/clock.h"
+#include "platform/services/dsound.h"
+#include "platform/support/fault.h"
 #include "platform/headless/headless_audio.h"
-#include "platform/mixer.h"
-#include "platform/pcm_format.h"
-#include "platform/window.h"
+#include "platform/sound/mixer.h"
+#include "platform/sound/pcm_format.h"
+#include "platform/services/window.h"
 
 namespace {
 

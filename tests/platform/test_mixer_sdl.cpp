@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio_output.h"
-#include "platform/dsound.h"
+#include "platform/services/audio_output.h"
+#include "platform/services/dsound.h"
 #include "platform/sdl/sdl_audio.h"
 
 namespace {

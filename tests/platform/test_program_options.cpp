@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/game_folders.h"
-#include "platform/sdl/program_options.h"
+#include "programs/desktop/game_folders.h"
+#include "programs/desktop/program_options.h"
 
 namespace fs = std::filesystem;
 using platform::sdl::ProgramOptions;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/basic_synth.h"
-#include "platform/sequencer.h"
+#include "platform/sound/basic_synth.h"
+#include "platform/sound/sequencer.h"
 #include "tests/platform/midi_builder.h"
 #include "tests/sound_level.h"
 

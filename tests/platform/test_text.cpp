@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/text.h"
+#include "platform/support/text.h"
 
 using namespace platform::literals;
 

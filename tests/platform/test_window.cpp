@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/window.h"
+#include "platform/services/window.h"
 
 using namespace platform;
 

@@ -21,11 +21,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/dinput.h"
+#include "platform/services/clock.h"
+#include "platform/services/dinput.h"
 #include "platform/headless/headless_desktop.h"
-#include "platform/session_recorder.h"
-#include "platform/window.h"
+#include "tools/sim/session_recorder.h"
+#include "platform/services/window.h"
 #include "shell/main_window.h"
 #include "shell/win_main.h"
 #include "tests/scenario/sim_run.h"

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/bmp_decoder.h"
+#include "platform/pixels/bmp_decoder.h"
 #include "tests/scenario/sim_run.h"
 #include "tests/scenario/x_desktop.h"
 #include "tests/sound_level.h"

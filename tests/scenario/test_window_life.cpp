@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/text.h"
+#include "platform/support/text.h"
 #include "tests/scenario/sim_run.h"
 
 using namespace platform::literals;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/bmp_decoder.h"
+#include "platform/pixels/bmp_decoder.h"
 #include "tests/scenario/sim_run.h"
 
 namespace scenario {

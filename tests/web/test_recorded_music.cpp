@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/sequencer.h"
-#include "platform/web/recorded_music.h"
+#include "platform/sound/sequencer.h"
+#include "platform/sound/recorded_music.h"
 
 namespace {
 

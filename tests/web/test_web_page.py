@@ -27,7 +27,7 @@ import time
 
 SKIP = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "platform", "web"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "programs", "web"))
 
 STATE_PLAYING = 1
 STATE_MENU = 2

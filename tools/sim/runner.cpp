@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "platform/audio_events.h"
-#include "platform/fault.h"
+#include "platform/services/audio_events.h"
+#include "platform/support/fault.h"
 #include "platform/headless/headless_desktop.h"
 #include "platform/headless/live_objects.h"
-#include "platform/text.h"
-#include "platform/window.h"
+#include "platform/support/text.h"
+#include "platform/services/window.h"
 #include "shell/log.h"
 #include "shell/main_window.h"
 #include "shell/win_main.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
+#include "platform/services/clock.h"
 #include "platform/headless/headless_desktop.h"
 #include "tools/sim/script.h"
 #include "tools/sim/stage.h"

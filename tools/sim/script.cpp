@@ -4,8 +4,8 @@
 #include <charconv>
 #include <sstream>
 
-#include "platform/dinput.h"
-#include "platform/result.h"
+#include "platform/services/dinput.h"
+#include "platform/support/result.h"
 
 namespace sim {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/audio_events.h"
+#include "platform/services/audio_events.h"
 
 namespace sim {
 

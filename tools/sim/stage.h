@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/clock.h"
+#include "platform/services/clock.h"
 
 namespace sim {
 

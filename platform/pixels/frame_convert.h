@@ -1,0 +1,96 @@
+#pragma once
+// Pixel rows between the display's RGB565 and the 32-bit true colour that
+// desktop windows, textures and decoded bitmaps hold, with the conversions of
+// pixel_format.h, and the nearest-pixel scaling of a whole frame into a larger
+// window. These run on every flip and every bitmap load, so they work a
+// vector of pixels at a time (AVX2 where the processor has it).
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/services/display_output.h"
+#include "platform/pixels/rect.h"
+
+namespace platform {
+
+// The layouts a frame can be drawn into. The 32-bit ones put 0xFF in the top
+// byte, so a format that reads it as alpha sees every pixel opaque.
+enum class TargetLayout {
+    Xrgb8888, // 0xAARRGGBB in a 32-bit word
+    Xbgr8888, // 0xAABBGGRR in a 32-bit word
+    Rgb565,
+};
+
+int BytesPerPixel(TargetLayout layout);
+
+// `n` pixels; source and destination must not overlap.
+void Rgb565ToTrueColourRow(std::uint32_t* to, const std::uint16_t* from, std::size_t n, TargetLayout layout);
+void XrgbToRgb565Row(std::uint16_t* to, const std::uint32_t* from, std::size_t n);
+
+// The largest rectangle of the source's aspect that fits the target, centred;
+// its size is the source's times the same scale in both directions, rounded down.
+Rect FitRect(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t targetWidth,
+             std::int32_t targetHeight);
+
+// Draws whole frames into one place of a target, each target pixel taking the
+// source pixel nearest to its centre. Set up once for a size and place (that
+// allocates); drawing allocates nothing and touches nothing outside the place.
+class FrameScaler {
+  public:
+    void Configure(std::int32_t sourceWidth, std::int32_t sourceHeight, const Rect& place,
+                   TargetLayout layout);
+    bool Configured() const { return sourceWidth_ > 0; }
+    const Rect& Place() const { return place_; }
+
+    // `stride` in pixels; `target` is the target's first row, `pitch` in bytes.
+    void Draw(const std::uint16_t* pixels, std::int32_t stride, void* target, std::int32_t pitch);
+    // Draws only the target rows that show source rows [top, bottom), into a
+    // target whose first row in memory is row `targetTop`. Returns the target
+    // rectangle drawn.
+    Rect DrawRows(const std::uint16_t* pixels, std::int32_t stride, std::int32_t top, std::int32_t bottom,
+                  void* target, std::int32_t pitch, std::int32_t targetTop = 0);
+
+  private:
+    std::int32_t sourceWidth_ = 0;
+    std::int32_t sourceHeight_ = 0;
+    Rect place_;
+    TargetLayout layout_ = TargetLayout::Xrgb8888;
+    std::vector<std::int32_t> columns_;  // source column of each place column
+    std::vector<std::int32_t> firstRow_; // first place row of each source row, and the height last
+    std::vector<std::uint32_t> row_;     // one source row converted, when scaling across
+};
+
+// Which rows of a frame differ from the frame before: on a desktop most of
+// the picture stays the same from one frame to the next (the title screen all
+// but its cursor), and rows that did not change need no conversion, no
+// scaling and no copy to the screen.
+class FrameChanges {
+  public:
+    struct Band {
+        std::int32_t top = 0;
+        std::int32_t bottom = 0;
+    };
+    // Compares `pixels` with the frame remembered and remembers it; the
+    // changed rows as bands in order. The first frame, a frame of another
+    // size and the first after Forget have changed everywhere.
+    std::span<const Band> Update(const std::uint16_t* pixels, std::int32_t width, std::int32_t height,
+                                 std::int32_t stride);
+    // The same for a presented frame: when it comes right after the frame
+    // remembered and says which rows may differ, only those are compared.
+    std::span<const Band> Update(const Frame& frame);
+    void Forget() { valid_ = false; }
+
+  private:
+    std::span<const Band> Compare(const std::uint16_t* pixels, std::int32_t width, std::int32_t height,
+                                  std::int32_t stride, const std::uint8_t* rowsMayDiffer);
+
+    std::vector<std::uint16_t> last_;
+    std::vector<Band> bands_;
+    std::uint64_t lastSerial_ = 0;
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+    bool valid_ = false;
+};
+
+} // namespace platform

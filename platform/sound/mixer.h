@@ -1,0 +1,48 @@
+#pragma once
+// The mixer: every playing voice and the music source summed in float, led
+// through the limiter and turned into 16 bits. The shared audio output owns the
+// one mixer that the device plays; a benchmark may run one of its own.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/services/audio_output.h"
+#include "platform/sound/limiter.h"
+
+namespace platform {
+
+// One sound buffer's samples in the output format (interleaved stereo 16-bit at
+// the output rate) and where it is. Changed only under the output lock.
+struct MixerVoice {
+    std::vector<std::int16_t> samples;
+    std::size_t frame = 0; // next frame to mix
+    bool playing = false;  // back to false, at frame 0, after the last frame
+};
+
+class Mixer {
+  public:
+    // The voice list grows here, never while rendering.
+    void AddVoice(MixerVoice* voice);
+    void RemoveVoice(MixerVoice* voice);
+    void SetMusic(MusicSource* source) { music_ = source; }
+    MusicSource* Music() const { return music_; }
+
+    // Writes `frames` frames of the mix, kLimiterDelayFrames behind what the
+    // voices and the music are at; allocates nothing.
+    void Render(std::int16_t* out, int frames, int sampleRate);
+    // Moves the voices and the music on by `frames` frames as rendering them
+    // would, without mixing; the limiter starts afresh after the gap.
+    void Skip(std::uint64_t frames, int sampleRate);
+    // Empties the limiter's delay line, for an output that opens afresh.
+    void ResetLimiter() { limiter_.Reset(); }
+
+  private:
+    std::vector<MixerVoice*> voices_;
+    MusicSource* music_ = nullptr;
+    Limiter limiter_;
+};
+
+// The shared output's mixer. Its voices and music change only under the output lock.
+Mixer& OutputMixer();
+
+} // namespace platform

@@ -1,0 +1,144 @@
+// velmora2: the game on the real desktop, with the SDL and FluidSynth backends.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+#include "platform/services/log_location.h"
+#include "platform/sdl/fluid_synth.h"
+#include "programs/desktop/game_folders.h"
+#include "programs/desktop/program_options.h"
+#include "programs/desktop/replay_stage.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_desktop.h"
+#include "platform/sdl/sdl_display.h"
+#include "platform/sdl/sdl_message_box.h"
+#include "tools/sim/session_recorder.h"
+#include "platform/services/window.h"
+#include "shell/log.h"
+#include "shell/win_main.h"
+#include "tools/sim/runner.h"
+#include "tools/sim/script.h"
+#include "tools/sim/state_json.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// Reads the recording to replay; the message says what is wrong with it.
+std::optional<sim::Script> ReadRecording(const fs::path& path, std::string* message) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        *message = "cannot read " + path.string();
+        return std::nullopt;
+    }
+    std::stringstream source;
+    source << file.rdbuf();
+    sim::ScriptError error;
+    auto script = sim::ParseScript(source.str(), &error);
+    if (!script) {
+        *message = path.string() + ":" + std::to_string(error.line) + ": " + error.text + ": " + error.reason;
+    }
+    return script;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    const platform::sdl::ProgramOptions options = platform::sdl::ParseProgramOptions(argc, argv);
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "velmora2: %s\n%s", options.error.c_str(), platform::sdl::UsageText());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(platform::sdl::UsageText(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("velmora2 %s\n", VELMORA2_VERSION);
+        return 0;
+    }
+
+    std::error_code ec;
+    const fs::path startFolder = fs::current_path(ec);
+    // A recording's path is the player's, from the folder the game was started in.
+    std::unique_ptr<platform::SessionRecorder> recorder;
+    const fs::path recordPath = options.record.empty() ? fs::path() : fs::absolute(options.record, ec);
+    if (!options.record.empty()) {
+        std::string error;
+        fs::remove(recordPath.string() + ".json", ec); // the end state of this session, once it has one
+        recorder =
+            platform::SessionRecorder::Create(recordPath.string(), platform::CurrentClockSource(), &error);
+        if (!recorder) {
+            std::fprintf(stderr, "velmora2: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    std::optional<sim::Script> replay;
+    if (!options.replay.empty()) {
+        std::string error;
+        replay = ReadRecording(fs::absolute(options.replay, ec), &error);
+        if (!replay) {
+            std::fprintf(stderr, "velmora2: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    // The game reads its files from the working directory: move to them.
+    if (const auto folder =
+            platform::sdl::FindGameFolder(platform::sdl::ExecutableFolder(), VELMORA2_DATA_DIR)) {
+        if (::chdir(folder->c_str()) != 0) {
+            std::fprintf(stderr, "velmora2: cannot enter %s\n", folder->c_str());
+        }
+    } else {
+        std::fprintf(stderr,
+                     "velmora2: DATA/, SOUND/ and MUSIC/ are neither next to the program, nor in "
+                     "share/velmora2 beside its folder, nor in %s; looking in the current folder\n",
+                     VELMORA2_DATA_DIR);
+    }
+    if (options.log) {
+        const fs::path logFolder = platform::sdl::LogFolder(startFolder);
+        if (logFolder.empty()) {
+            std::fputs("velmora2: no folder to write log.txt into\n", stderr);
+        }
+        platform::SetLogFolder(logFolder.string());
+        ResetLog();
+    }
+
+    platform::sdl::DesktopOptions desktopOptions;
+    desktopOptions.windowed = options.windowed;
+    platform::sdl::InstallMessageBoxes();
+    if (!platform::sdl::InstallDesktop(desktopOptions)) {
+        platform::sdl::UninstallMessageBoxes();
+        return 1;
+    }
+    platform::sdl::InstallDisplay();
+    platform::sdl::InstallAudio();
+    platform::sdl::InstallMusicSynth();
+    int code = 0;
+    if (replay) {
+        platform::sdl::ReplayStage stage;
+        platform::sdl::PlayDemo([&stage](bool wait) { stage.Pump(wait); }, [&stage] { stage.RequestEnd(); });
+        sim::Runner runner(std::move(*replay), stage);
+        stage.SetOnEnd([&runner] { runner.EndScript(); });
+        code = runner.Run();
+        platform::sdl::PlayDemo(nullptr, nullptr);
+    } else {
+        if (recorder) {
+            recorder->Start();
+        }
+        code = WinMain(platform::GetModuleHandleA(nullptr), nullptr, "", platform::SW_SHOWDEFAULT);
+        if (recorder) {
+            recorder->Finish();
+            sim::WriteStateJson(recordPath.string() + ".json");
+        }
+    }
+    platform::sdl::UninstallAudio();
+    platform::sdl::UninstallDisplay();
+    platform::sdl::UninstallMusicSynth();
+    platform::sdl::UninstallDesktop();
+    platform::sdl::UninstallMessageBoxes();
+    return code;
+}

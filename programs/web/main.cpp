@@ -1,0 +1,72 @@
+// velmora2 in the browser: the game with the page's backends. Its files are
+// packed with the build and appear under /game, where it runs.
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <array>
+#include <string_view>
+
+#include "core/game_state.h"
+#include "platform/support/fault.h"
+#include "platform/web/web_audio.h"
+#include "platform/web/web_clock.h"
+#include "platform/web/web_desktop.h"
+#include "platform/web/web_display.h"
+#include "platform/web/web_message_box.h"
+#include "platform/web/web_music.h"
+#include "platform/services/window.h"
+#include "shell/win_main.h"
+
+namespace {
+EM_JS(void, page_game_ended, (int code), { Module.page.gameEnded(code); });
+EM_JS(void, page_faults, (char* out, int size), { stringToUTF8(Module.page.faults(), out, size); });
+
+// Arms the next call of each operation the page names (comma-separated) to fail.
+void ArmPageFaults() {
+    std::array<char, 512> text{};
+    page_faults(text.data(), static_cast<int>(text.size()));
+    std::string_view rest(text.data());
+    while (!rest.empty()) {
+        const auto comma = rest.find(',');
+        const auto name = rest.substr(0, comma);
+        if (!name.empty()) {
+            platform::InjectFailure(name);
+        }
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    }
+}
+} // namespace
+
+// What the page shows of the game to a test or a curious player.
+extern "C" EMSCRIPTEN_KEEPALIVE void velmora2_game_state(std::int32_t* out) {
+    out[0] = gameState;
+    out[1] = level;
+    out[2] = bombRequested;
+    out[3] = bombFalling;
+    out[4] = crashed;
+    out[5] = levelComplete;
+    out[6] = menuSelection;
+    out[7] = planeWrecked;
+}
+
+int main() {
+    if (::chdir("/game") != 0) {
+        return 1;
+    }
+    ArmPageFaults();
+    platform::web::InstallClock();
+    platform::web::InstallMessageBoxes();
+    platform::web::InstallDesktop();
+    platform::web::InstallDisplay();
+    platform::web::InstallAudio();
+    platform::web::InstallMusicSynth();
+    const int code = WinMain(platform::GetModuleHandleA(nullptr), nullptr, "", platform::SW_SHOWDEFAULT);
+    platform::web::UninstallAudio();
+    platform::web::UninstallDisplay();
+    platform::web::UninstallMusicSynth();
+    platform::web::UninstallDesktop();
+    platform::web::UninstallMessageBoxes();
+    platform::web::UninstallClock();
+    page_game_ended(code);
+    return code;
+}

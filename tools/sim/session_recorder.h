@@ -1,0 +1,98 @@
+#pragma once
+// Records a session as a scenario script that velmora2-sim replays frame for
+// frame: the calendar at the start, each frame's clock advance, the six game
+// keys as each frame read them, Esc key-downs, minimise and restore.
+//
+// While it records, the game's clocks are the scenario runner's virtual clock,
+// moved once per frame by the time measured on the machine's clocks. So every
+// reading within a frame (the millisecond clock, the seconds clock, the tick
+// count) is the one the replay gives, whatever their real origins. The calendar
+// reads the machine's own; where the runner's calendar would read another
+// second, the script gets a `calendar` line that makes it agree.
+//
+// Every frame is written out (one write) as soon as the next turn of the loop
+// begins, so a killed game loses at most the frame it was in, and the file is
+// always a whole script.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/services/clock.h"
+#include "platform/services/dinput.h"
+#include "platform/services/window.h"
+
+namespace platform {
+
+class SessionRecorder final : public ClockSource, public InputBackend, public MessageLoopObserver {
+  public:
+    // Creates (or empties) the script file; nullptr with `error` set when it
+    // cannot be written. `measured` is where real time comes from.
+    static std::unique_ptr<SessionRecorder> Create(const std::string& path, ClockSource& measured,
+                                                   std::string* error);
+    ~SessionRecorder() override;
+    SessionRecorder(const SessionRecorder&) = delete;
+    SessionRecorder& operator=(const SessionRecorder&) = delete;
+
+    // Starts recording: writes the script's head, becomes the clock source,
+    // reads the keys through the input backend installed now, watches the loop.
+    void Start();
+    // Writes the last frame, closes the file and puts back what Start replaced.
+    void Finish();
+
+    // ClockSource: the virtual clock of the recording.
+    std::int64_t PerformanceFrequency() override { return clock_.PerformanceFrequency(); }
+    std::int64_t PerformanceCounter() override { return clock_.PerformanceCounter(); }
+    std::uint32_t MultimediaMilliseconds() override { return clock_.MultimediaMilliseconds(); }
+    std::uint32_t TickCount() override { return clock_.TickCount(); }
+    std::int64_t CalendarSeconds() override;
+
+    // InputBackend: the keys come from the backend that was there before.
+    void ReadKeyboard(KeyboardState& keys) override;
+    void MouseCaptured(WindowHandle window, bool captured) override;
+
+    // MessageLoopObserver
+    void Dispatching(const Message& message) override;
+    void QueueFoundEmpty() override;
+    void Waiting() override;
+
+  private:
+    SessionRecorder(int fd, ClockSource& measured);
+
+    std::uint64_t MeasuredMilliseconds();
+    void OpenTurn();
+    void CloseTurn();
+    void Write(const char* text, std::size_t size);
+
+    struct Turn {
+        bool open = false;
+        std::uint64_t stepMs = 0;
+        bool keysRead = false;
+        std::uint8_t keys = 0; // one bit a game key
+        bool calendarRead = false;
+        bool calendarSet = false;
+        std::int64_t calendar = 0;
+    };
+
+    int fd_;
+    ClockSource& measured_;
+    ClockSource* previousClock_ = nullptr;
+    InputBackend* keyboard_ = nullptr;
+    bool started_ = false;
+    std::int64_t measuredStartUs_ = 0;
+
+    VirtualClock clock_;      // what the game reads
+    VirtualClock beforeTurn_; // the clock before the open turn's step
+    Turn turn_;
+    std::uint8_t held_ = 0;     // keys held as the script has them
+    std::uint64_t stepMs_ = 16; // the script's step
+    bool minimised_ = false;
+
+    // The last line written is "frames N" with N at this file offset, in a
+    // field wide enough to count on in place.
+    bool framesOpen_ = false;
+    std::int64_t framesNumberAt_ = 0;
+    std::uint64_t framesCount_ = 0;
+    std::int64_t fileSize_ = 0;
+};
+
+} // namespace platform
