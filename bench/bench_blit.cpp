@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/pixels/bmp_decoder.h"
-#include "platform/services/ddraw.h"
 #include "platform/pixels/pixel_format.h"
+#include "platform/services/ddraw.h"
 #include "platform/services/window.h"
 
 using namespace platform;

@@ -2,8 +2,8 @@
 // The boxes that end a failed start-up.
 #include <cstdint>
 
-#include "platform/support/result.h"
 #include "platform/services/window.h"
+#include "platform/support/result.h"
 
 // Shows the formatted message (at most 127 characters) in a box titled
 // "Velmora 2", after releasing graphics and input; logs it, destroys the

@@ -1,21 +1,50 @@
 #!/bin/sh
-# Only the SDL backend may include SDL or FluidSynth, and the game's own code
-# names no backend at all: which backends run is the program's composition,
-# kept in each backend's folder.
+# The house rules of the includes. Only the SDL backend (and its own tests)
+# may include SDL or FluidSynth; the game's own code names no backend; the
+# platform's rooms include only rooms below them (support, then pixels and
+# sound, then the services, then the backend contract), never a backend, a
+# program, a tool or the game; which backend runs is each program's choice.
 cd "$(dirname "$0")/.."
 status=0
-bad=$(grep -rlE '#include *[<"](SDL|fluidsynth)' core shell graphics input audio platform tools tests assets 2>/dev/null \
-      | grep -v '^platform/sdl/' | grep -v '^bench/' | grep -v '^tests/platform/sdl_' | grep -v '^tests/platform/test_fluid_synth' | grep -v '^tests/platform/test_mixer_sdl')
-if [ -n "$bad" ]; then
-    echo "SDL or FluidSynth included outside platform/sdl/:"
-    echo "$bad"
-    status=1
-fi
-bad=$(grep -rlE '#include *"platform/(sdl|headless|web)/' core shell graphics input audio 2>/dev/null)
-if [ -n "$bad" ]; then
-    echo "game code includes a backend:"
-    echo "$bad"
-    status=1
-fi
+complain() {
+    if [ -n "$2" ]; then
+        echo "$1:"
+        echo "$2"
+        status=1
+    fi
+}
+includes() { # folders... -> files that include one of the patterns in $pattern
+    grep -rlE "#include *[<\"]($pattern)" "$@" 2>/dev/null
+}
+
+pattern='SDL|fluidsynth'
+complain "SDL or FluidSynth included outside platform/sdl/" \
+    "$(includes core shell graphics input audio platform programs tools tests assets \
+       | grep -v '^platform/sdl/' | grep -v '^tests/platform/sdl_' \
+       | grep -v '^tests/platform/test_fluid_synth' | grep -v '^tests/platform/test_mixer_sdl')"
+
+pattern='platform/(sdl|headless|web)/'
+complain "game code includes a backend" "$(includes core shell graphics input audio)"
+
+for room in support pixels sound services backend; do
+    case $room in
+    support) allowed='support' ;;
+    pixels) allowed='support|pixels' ;;
+    sound) allowed='support|sound' ;;
+    services) allowed='support|pixels|sound|services' ;;
+    backend) allowed='support|pixels|sound|services|backend' ;;
+    esac
+    pattern='(platform/[a-z_]+|core|shell|graphics|input|audio|programs|tools|tests)/'
+    bad=$(grep -rnoE "#include *\"$pattern" platform/$room 2>/dev/null \
+          | grep -vE "#include *\"platform/($allowed)/")
+    complain "platform/$room/ includes a room above it, a backend, a program, a tool or the game" "$bad"
+done
+
+pattern='tools/|programs/'
+complain "a backend includes a program or a tool" "$(includes platform/sdl platform/headless platform/web)"
+
+loose=$(find platform -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' \))
+complain "source files loose in platform/ (each belongs in a room)" "$loose"
+
 [ $status -eq 0 ] && echo "platform boundary: ok"
 exit $status

@@ -10,6 +10,9 @@
 namespace platform::headless {
 
 namespace {
+class MemoryDevice;
+MemoryDevice* live = nullptr;
+
 // Microseconds on the current clock: the performance counter where there is
 // one, else the multimedia timer.
 std::uint64_t NowMicroseconds() {
@@ -25,7 +28,14 @@ std::uint64_t NowMicroseconds() {
 
 class MemoryDevice final : public AudioDevice {
   public:
-    explicit MemoryDevice(const AudioOptions& options) : options_(options) {}
+    explicit MemoryDevice(const AudioOptions& options) : options_(options) { live = this; }
+    ~MemoryDevice() override {
+        if (live == this) {
+            live = nullptr;
+        }
+    }
+    MemoryDevice(const MemoryDevice&) = delete;
+    MemoryDevice& operator=(const MemoryDevice&) = delete;
 
     bool Open(int* sampleRate, int* bufferFrames) override {
         std::lock_guard guard(mutex_);
@@ -121,48 +131,56 @@ class MemoryDevice final : public AudioDevice {
     std::vector<std::int16_t> captured_;
 };
 
-std::unique_ptr<MemoryDevice>& Installed() {
-    static std::unique_ptr<MemoryDevice> device;
+MemoryDevice* Live() {
+    return live;
+}
+
+std::unique_ptr<AudioDevice>& InstalledForTest() {
+    static std::unique_ptr<AudioDevice> device;
     return device;
 }
 } // namespace
 
+std::unique_ptr<AudioDevice> CreateAudioDevice(const AudioOptions& options) {
+    return std::make_unique<MemoryDevice>(options);
+}
+
 void InstallAudio(const AudioOptions& options) {
     UninstallAudio();
-    Installed() = std::make_unique<MemoryDevice>(options);
-    SetAudioDevice(Installed().get());
+    InstalledForTest() = CreateAudioDevice(options);
+    SetAudioDevice(InstalledForTest().get());
 }
 
 void UninstallAudio() {
-    if (Installed() != nullptr) {
+    if (InstalledForTest() != nullptr) {
         SetAudioDevice(nullptr);
-        Installed().reset();
+        InstalledForTest().reset();
     }
 }
 
 void RenderAudioUntilNow() {
-    if (Installed() != nullptr) {
-        Installed()->RenderNow();
+    if (Live() != nullptr) {
+        Live()->RenderNow();
     }
 }
 
 const std::vector<std::int16_t>& RenderedAudio() {
     static const std::vector<std::int16_t> none;
-    return Installed() != nullptr ? Installed()->Captured() : none;
+    return Live() != nullptr ? Live()->Captured() : none;
 }
 
 std::vector<std::int16_t> TakeRenderedAudio() {
-    return Installed() != nullptr ? Installed()->Take() : std::vector<std::int16_t>{};
+    return Live() != nullptr ? Live()->Take() : std::vector<std::int16_t>{};
 }
 
 void ClearRenderedAudio() {
-    if (Installed() != nullptr) {
-        Installed()->Clear();
+    if (Live() != nullptr) {
+        Live()->Clear();
     }
 }
 
 std::uint64_t RenderedFrames() {
-    return Installed() != nullptr ? Installed()->Frames() : 0;
+    return Live() != nullptr ? Live()->Frames() : 0;
 }
 
 } // namespace platform::headless

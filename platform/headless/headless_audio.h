@@ -4,7 +4,10 @@
 // lock of the output first renders what is due, so a change (an effect
 // started, a song stopped) takes effect at the sample of its clock time.
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "platform/services/audio_device.h"
 
 namespace platform::headless {
 
@@ -18,7 +21,12 @@ struct AudioOptions {
     bool keepsAudio = true;
 };
 
-// Installs the memory device as the output's device, with no audio rendered yet.
+// A memory device, with no audio rendered yet. One lives at a time: the
+// functions below read it.
+std::unique_ptr<AudioDevice> CreateAudioDevice(const AudioOptions& options = {});
+
+// For a test of the sound services alone: a memory device made and installed
+// as the output's device, then removed again.
 void InstallAudio(const AudioOptions& options = {});
 void UninstallAudio();
 

@@ -5,16 +5,6 @@
 
 namespace platform::headless {
 
-HeadlessDesktop::HeadlessDesktop() {
-    SetWindowBackend(this);
-    SetInputBackend(this);
-}
-
-HeadlessDesktop::~HeadlessDesktop() {
-    SetWindowBackend(nullptr);
-    SetInputBackend(nullptr);
-}
-
 void HeadlessDesktop::SetScreenSize(int width, int height) {
     width_ = width;
     height_ = height;

@@ -15,8 +15,7 @@ class HeadlessDesktop final : public WindowBackend, public InputBackend {
     // loop blocks until the pump has posted something.
     using Pump = std::function<void(bool wait)>;
 
-    HeadlessDesktop();
-    ~HeadlessDesktop() override;
+    HeadlessDesktop() = default;
     HeadlessDesktop(const HeadlessDesktop&) = delete;
     HeadlessDesktop& operator=(const HeadlessDesktop&) = delete;
 

@@ -98,8 +98,4 @@ void UninstallDisplay() {
     Installed().reset();
 }
 
-HeadlessDisplay* InstalledDisplay() {
-    return Installed().get();
-}
-
 } // namespace platform::headless

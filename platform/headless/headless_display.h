@@ -33,10 +33,9 @@ class HeadlessDisplay final : public DisplayOutput {
     bool open_ = false;
 };
 
-// Installs a fresh headless display as the display output and returns it.
+// For a test of the picture services alone: a fresh headless display
+// installed as the display output, then removed again.
 HeadlessDisplay& InstallDisplay();
 void UninstallDisplay();
-// The installed display; nullptr when none is.
-HeadlessDisplay* InstalledDisplay();
 
 } // namespace platform::headless

@@ -33,7 +33,8 @@ class HeadlessMessageBoxes final : public MessageBoxBackend {
     Listener listener_;
 };
 
-// Installs a fresh recorder as the message-box backend and returns it.
+// For a test that needs only the boxes: a fresh recorder installed as the
+// message-box backend, then removed again.
 HeadlessMessageBoxes& InstallMessageBoxes();
 void UninstallMessageBoxes();
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/services/display_output.h"
+#include "platform/pixels/frame.h"
 #include "platform/pixels/rect.h"
 
 namespace platform {

@@ -227,9 +227,9 @@ std::unique_ptr<Synth> CreateFluidSynth(const std::string& soundFont, int sample
     return std::make_unique<FluidSynth>(std::move(settings), std::move(synth), sampleRate);
 }
 
-void InstallMusicSynth(const std::string& directory) {
+SynthFactory FluidSynthFactory(const std::string& directory) {
     SilenceFluidLog();
-    SetSynthFactory([directory](int sampleRate) -> std::unique_ptr<Synth> {
+    return [directory](int sampleRate) -> std::unique_ptr<Synth> {
         const std::string soundFont = FindSoundFont(directory);
         if (soundFont.empty()) {
             OutputDebugStringA(("music: no soundfont in " + directory + "\n").c_str());
@@ -242,11 +242,7 @@ void InstallMusicSynth(const std::string& directory) {
             return nullptr;
         }
         return std::make_unique<LoadingFluidSynth>(soundFont, sampleRate);
-    });
-}
-
-void UninstallMusicSynth() {
-    SetSynthFactory({});
+    };
 }
 
 } // namespace platform::sdl

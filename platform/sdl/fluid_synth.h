@@ -20,12 +20,11 @@ std::string FindSoundFont(const std::string& directory = kSoundFontDirectory);
 // the synthesiser cannot be made or the soundfont does not load.
 std::unique_ptr<Synth> CreateFluidSynth(const std::string& soundFont, int sampleRate);
 
-// Makes the music performance play through FluidSynth with the soundfont found
-// in `directory`; with none there the performance cannot start. The soundfont
+// Makes FluidSynth with the soundfont found in `directory` for the music
+// performance; with none there the performance cannot start. The soundfont
 // loads on a thread of its own while the game goes on; the song starts once it
 // is in. FluidSynth's own messages go to the debugger channel instead of
-// standard error.
-void InstallMusicSynth(const std::string& directory = kSoundFontDirectory);
-void UninstallMusicSynth();
+// standard error from the first call on.
+SynthFactory FluidSynthFactory(const std::string& directory = kSoundFontDirectory);
 
 } // namespace platform::sdl

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/sdl/sdl_init.h"
 #include "platform/services/audio_device.h"
 #include "platform/services/debug_output.h"
-#include "platform/sdl/sdl_init.h"
 
 namespace platform::sdl {
 
@@ -97,23 +97,10 @@ class SdlDevice final : public AudioDevice {
     int rate_ = kWantedRate;
 };
 
-std::unique_ptr<SdlDevice>& Installed() {
-    static std::unique_ptr<SdlDevice> device;
-    return device;
-}
 } // namespace
 
-void InstallAudio() {
-    UninstallAudio();
-    Installed() = std::make_unique<SdlDevice>();
-    SetAudioDevice(Installed().get());
-}
-
-void UninstallAudio() {
-    if (Installed() != nullptr) {
-        SetAudioDevice(nullptr);
-        Installed().reset();
-    }
+std::unique_ptr<AudioDevice> CreateAudioDevice() {
+    return std::make_unique<SdlDevice>();
 }
 
 } // namespace platform::sdl

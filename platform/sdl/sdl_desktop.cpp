@@ -3,9 +3,9 @@
 #include <array>
 #include <cstdio>
 
-#include "platform/services/dinput.h"
 #include "platform/sdl/sdl_controller.h"
 #include "platform/sdl/sdl_init.h"
+#include "platform/services/dinput.h"
 
 namespace platform::sdl {
 
@@ -57,9 +57,18 @@ std::uint64_t VirtualKey(SDL_Keycode key) {
     }
 }
 
-class Desktop final : public WindowBackend, public InputBackend {
+class Desktop;
+Desktop* desktop = nullptr;
+
+class Desktop final : public SdlDesktop {
   public:
-    explicit Desktop(const DesktopOptions& options) : fullScreen_(!options.windowed) {}
+    explicit Desktop(const DesktopOptions& options) : fullScreen_(!options.windowed) { desktop = this; }
+    ~Desktop() override {
+        desktop = nullptr;
+        ReleaseSubsystems(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
 
     void PlayDemo(std::function<void(bool wait)> pump, std::function<void()> ended) {
         demoPump_ = std::move(pump);
@@ -313,13 +322,12 @@ class Desktop final : public WindowBackend, public InputBackend {
     bool minimised_ = false;
 };
 
-Desktop* desktop = nullptr;
-
 } // namespace
 
-bool InstallDesktop(const DesktopOptions& options) {
+std::unique_ptr<SdlDesktop> OpenDesktop(const DesktopOptions& options) {
     if (desktop != nullptr) {
-        return true;
+        std::fputs("velmora2: the desktop is open already\n", stderr);
+        return nullptr;
     }
     // SDL falls back to a video driver that shows nothing when no display can
     // be opened; the game would then play on unseen. Such a driver is taken
@@ -328,11 +336,11 @@ bool InstallDesktop(const DesktopOptions& options) {
     const bool named = asked != nullptr && asked[0] != '\0';
     if (!named && SDL_getenv("DISPLAY") == nullptr && SDL_getenv("WAYLAND_DISPLAY") == nullptr) {
         std::fputs("velmora2: no display to play on: neither DISPLAY nor WAYLAND_DISPLAY is set\n", stderr);
-        return false;
+        return nullptr;
     }
     if (!AcquireSubsystems(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
         std::fprintf(stderr, "velmora2: cannot open the display: %s\n", SDL_GetError());
-        return false;
+        return nullptr;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!named &&
@@ -342,23 +350,9 @@ bool InstallDesktop(const DesktopOptions& options) {
         std::fprintf(stderr, "velmora2: cannot open the display (DISPLAY=%s, WAYLAND_DISPLAY=%s)\n",
                      x ? x : "", wayland ? wayland : "");
         ReleaseSubsystems(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return false;
+        return nullptr;
     }
-    desktop = new Desktop(options);
-    SetWindowBackend(desktop);
-    SetInputBackend(desktop);
-    return true;
-}
-
-void UninstallDesktop() {
-    if (desktop == nullptr) {
-        return;
-    }
-    SetWindowBackend(nullptr);
-    SetInputBackend(nullptr);
-    delete desktop;
-    desktop = nullptr;
-    ReleaseSubsystems(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    return std::make_unique<Desktop>(options);
 }
 
 void PlayDemo(std::function<void(bool wait)> pump, std::function<void()> ended) {

@@ -4,7 +4,9 @@
 #include <SDL.h>
 
 #include <functional>
+#include <memory>
 
+#include "platform/services/dinput.h"
 #include "platform/services/window.h"
 
 namespace platform::sdl {
@@ -13,10 +15,12 @@ struct DesktopOptions {
     bool windowed = false; // an 800 x 600 resizable window instead of full-screen desktop
 };
 
-// Installs the SDL desktop as the window backend (and the keyboard source).
-// Returns false when SDL's video cannot start.
-bool InstallDesktop(const DesktopOptions& options);
-void UninstallDesktop();
+// The desktop's windows and events, and its keyboard. One at a time.
+class SdlDesktop : public WindowBackend, public InputBackend {};
+
+// Starts SDL's video for the desktop; nullptr, with the reason on standard
+// error, when it cannot start.
+std::unique_ptr<SdlDesktop> OpenDesktop(const DesktopOptions& options);
 
 // A replay to watch: what the desktop does no longer reaches the game, which
 // gets its messages from `pump` instead (called where the desktop's events

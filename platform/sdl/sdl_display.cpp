@@ -15,11 +15,6 @@ double NowSeconds() {
            static_cast<double>(SDL_GetPerformanceFrequency());
 }
 
-std::unique_ptr<SdlDisplay>& Installed() {
-    static std::unique_ptr<SdlDisplay> display;
-    return display;
-}
-
 // Presents that come back in less than this share of a refresh did not wait for it.
 constexpr double kUnpacedShare = 0.75;
 // Presents meant to wait for the refresh are counted in runs of this many; a
@@ -322,16 +317,6 @@ void SdlDisplay::Close() {
     surfacePixels_ = nullptr;
     scaler_ = FrameScaler{};
     target_ = nullptr;
-}
-
-void InstallDisplay() {
-    Installed() = std::make_unique<SdlDisplay>();
-    SetDisplayOutput(Installed().get());
-}
-
-void UninstallDisplay() {
-    SetDisplayOutput(nullptr);
-    Installed().reset();
 }
 
 } // namespace platform::sdl

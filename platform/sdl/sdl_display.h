@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/services/display_output.h"
 #include "platform/pixels/frame_convert.h"
+#include "platform/services/display_output.h"
 
 namespace platform::sdl {
 
@@ -115,9 +115,5 @@ class SdlDisplay final : public DisplayOutput {
     FramePacer pacer_;
     std::uint64_t framesShown_ = 0;
 };
-
-// Installs the SDL display as the display output (drawing into DesktopWindow()).
-void InstallDisplay();
-void UninstallDisplay();
 
 } // namespace platform::sdl

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/services/message_box.h"
 #include "platform/sdl/sdl_desktop.h"
+#include "platform/services/message_box.h"
 #include "platform/support/text.h"
 
 namespace platform::sdl {
@@ -27,20 +27,10 @@ class SdlMessageBoxes final : public MessageBoxBackend {
     }
 };
 
-std::unique_ptr<SdlMessageBoxes>& Installed() {
-    static std::unique_ptr<SdlMessageBoxes> boxes;
-    return boxes;
-}
 } // namespace
 
-void InstallMessageBoxes() {
-    Installed() = std::make_unique<SdlMessageBoxes>();
-    SetMessageBoxBackend(Installed().get());
-}
-
-void UninstallMessageBoxes() {
-    SetMessageBoxBackend(nullptr);
-    Installed().reset();
+std::unique_ptr<MessageBoxBackend> CreateMessageBoxes() {
+    return std::make_unique<SdlMessageBoxes>();
 }
 
 } // namespace platform::sdl

@@ -1,8 +1,11 @@
 #pragma once
 // Real message boxes on the desktop: SDL's, or standard error where none can be shown.
+#include <memory>
+
+#include "platform/services/message_box.h"
+
 namespace platform::sdl {
 
-void InstallMessageBoxes();
-void UninstallMessageBoxes();
+std::unique_ptr<MessageBoxBackend> CreateMessageBoxes();
 
 } // namespace platform::sdl

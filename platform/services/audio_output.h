@@ -5,19 +5,9 @@
 // memory as the virtual clock advances.
 #include <cstdint>
 
-namespace platform {
+#include "platform/sound/music_source.h"
 
-// A stream mixed in with the effects: the music performance.
-class MusicSource {
-  public:
-    virtual ~MusicSource() = default;
-    // Adds `frames` frames of interleaved stereo (L, R) into `mix`, full scale
-    // +-1.0. Runs on the audio thread with the output locked.
-    virtual void RenderMusic(float* mix, int frames, int sampleRate) = 0;
-    // Moves the stream on by `frames` frames that nobody will hear, as
-    // rendering them would. By default they are rendered and thrown away.
-    virtual void SkipMusic(std::uint64_t frames, int sampleRate);
-};
+namespace platform {
 
 // Opens the output on first use (reference counted); false when no device opens.
 bool AcquireAudioOutput();

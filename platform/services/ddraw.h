@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "platform/pixels/blitter.h"
+#include "platform/pixels/rect.h"
 #include "platform/services/ddraw_fwd.h"
 #include "platform/services/gdi.h"
-#include "platform/pixels/rect.h"
-#include "platform/support/result.h"
 #include "platform/services/window.h"
+#include "platform/support/result.h"
 
 namespace platform {
 

@@ -6,9 +6,9 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/services/window.h"
 #include "platform/support/live_count.h"
 #include "platform/support/result.h"
-#include "platform/services/window.h"
 
 namespace platform {
 

@@ -4,21 +4,10 @@
 // mode, shows every flipped front buffer on it and closes it when released.
 #include <cstdint>
 
+#include "platform/pixels/frame.h"
 #include "platform/support/result.h"
 
 namespace platform {
-
-struct Frame {
-    const std::uint16_t* pixels = nullptr; // RGB565, top-down
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::int32_t stride = 0; // pixels from one row to the next
-    // Presents are numbered in order across the process (0: not numbered).
-    std::uint64_t serial = 0;
-    // Per row, nonzero where it may differ from the frame numbered one less;
-    // the rows left zero hold what they held there. nullptr: any row may differ.
-    const std::uint8_t* rowsMayDiffer = nullptr;
-};
 
 class DisplayOutput {
   public:

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "platform/services/audio_events.h"
-#include "platform/support/fault.h"
 #include "platform/sound/midi_file.h"
+#include "platform/support/fault.h"
 
 namespace platform {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "platform/services/audio_output.h"
-#include "platform/support/result.h"
+#include "platform/services/window.h"
 #include "platform/sound/sequencer.h"
 #include "platform/sound/synth.h"
-#include "platform/services/window.h"
+#include "platform/support/result.h"
 
 namespace platform {
 

@@ -6,9 +6,9 @@
 #include "platform/services/audio_device.h"
 #include "platform/services/audio_events.h"
 #include "platform/services/audio_output.h"
-#include "platform/support/fault.h"
 #include "platform/sound/mixer.h"
 #include "platform/sound/pcm_format.h"
+#include "platform/support/fault.h"
 
 namespace platform {
 

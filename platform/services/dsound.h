@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/services/window.h"
 #include "platform/support/live_count.h"
 #include "platform/support/result.h"
-#include "platform/services/window.h"
 
 namespace platform {
 

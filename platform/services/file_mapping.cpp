@@ -102,7 +102,8 @@ Handle CreateFileMappingA(Handle file, const void* /*security*/, std::uint32_t p
     if (size == 0 || size > file->size) {
         return nullptr;
     }
-    return Keep(std::make_unique<KernelObject>(KernelObject{KernelObject::Kind::Mapping, file->descriptor, size}));
+    return Keep(
+        std::make_unique<KernelObject>(KernelObject{KernelObject::Kind::Mapping, file->descriptor, size}));
 }
 
 const void* MapViewOfFile(Handle mapping, std::uint32_t access, std::uint32_t offsetHigh,

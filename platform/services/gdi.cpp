@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/pixels/bmp_decoder.h"
-#include "platform/support/fault.h"
 #include "platform/pixels/frame_convert.h"
+#include "platform/support/fault.h"
 
 namespace platform {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/services/audio_output.h"
 #include "platform/sound/limiter.h"
+#include "platform/sound/music_source.h"
 
 namespace platform {
 

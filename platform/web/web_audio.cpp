@@ -20,8 +20,16 @@ EM_JS(void, page_audio_push, (const std::int16_t* samples, int frames),
 
 constexpr int kBlockFrames = 512;
 
+class PageAudio;
+PageAudio* live = nullptr; // the device the game's waits pump
+
 class PageAudio final : public AudioDevice {
   public:
+    PageAudio() { live = this; }
+    ~PageAudio() override { live = nullptr; }
+    PageAudio(const PageAudio&) = delete;
+    PageAudio& operator=(const PageAudio&) = delete;
+
     bool Open(int* sampleRate, int* bufferFrames) override {
         const int rate = page_audio_rate();
         if (rate <= 0) {
@@ -57,26 +65,15 @@ class PageAudio final : public AudioDevice {
     std::vector<std::int16_t> block_;
 };
 
-std::unique_ptr<PageAudio>& Installed() {
-    static std::unique_ptr<PageAudio> device;
-    return device;
-}
-
 } // namespace
 
-void InstallAudio() {
-    Installed() = std::make_unique<PageAudio>();
-    SetAudioDevice(Installed().get());
-}
-
-void UninstallAudio() {
-    SetAudioDevice(nullptr);
-    Installed().reset();
+std::unique_ptr<AudioDevice> CreateAudioDevice() {
+    return std::make_unique<PageAudio>();
 }
 
 void PumpAudio() {
-    if (Installed()) {
-        Installed()->Pump();
+    if (live != nullptr) {
+        live->Pump();
     }
 }
 

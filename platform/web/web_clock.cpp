@@ -8,11 +8,6 @@ namespace platform::web {
 
 namespace {
 EM_JS(double, page_date_now, (), { return Date.now(); });
-
-WebClock& TheClock() {
-    static WebClock clock;
-    return clock;
-}
 } // namespace
 
 std::int64_t WebClock::PerformanceCounter() {
@@ -29,14 +24,6 @@ std::uint32_t WebClock::TickCount() {
 
 std::int64_t WebClock::CalendarSeconds() {
     return static_cast<std::int64_t>(std::floor(page_date_now() / 1000.0));
-}
-
-void InstallClock() {
-    SetClockSource(&TheClock());
-}
-
-void UninstallClock() {
-    SetClockSource(nullptr);
 }
 
 } // namespace platform::web

@@ -14,7 +14,4 @@ class WebClock final : public ClockSource {
     std::int64_t CalendarSeconds() override;
 };
 
-void InstallClock();
-void UninstallClock();
-
 } // namespace platform::web

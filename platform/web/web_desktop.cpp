@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "platform/services/dinput.h"
-#include "platform/web/web_audio.h"
 #include "platform/services/window.h"
+#include "platform/web/web_audio.h"
 
 namespace platform::web {
 
@@ -37,7 +37,7 @@ EM_JS(void, page_show_cursor, (int shown), { Module.page.showCursor(shown != 0);
 // Between two looks at the page the sound goes on being mixed.
 constexpr int kWaitSliceMs = 20;
 
-class Desktop final : public WindowBackend, public InputBackend {
+class Desktop final : public WebDesktop {
   public:
     bool WindowCreated(WindowHandle window, const char* title) override {
         if (window_ != nullptr) {
@@ -120,23 +120,10 @@ class Desktop final : public WindowBackend, public InputBackend {
     bool minimised_ = false;
 };
 
-std::unique_ptr<Desktop>& Installed() {
-    static std::unique_ptr<Desktop> desktop;
-    return desktop;
-}
-
 } // namespace
 
-void InstallDesktop() {
-    Installed() = std::make_unique<Desktop>();
-    SetWindowBackend(Installed().get());
-    SetInputBackend(Installed().get());
-}
-
-void UninstallDesktop() {
-    SetWindowBackend(nullptr);
-    SetInputBackend(nullptr);
-    Installed().reset();
+std::unique_ptr<WebDesktop> CreateDesktop() {
+    return std::make_unique<Desktop>();
 }
 
 } // namespace platform::web

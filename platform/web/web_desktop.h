@@ -3,10 +3,16 @@
 // canvas. Key presses, focus and the tab being hidden or shown come from the
 // page as window messages (a hidden tab counts as minimised); the keyboard
 // state is the page's own record of the keys held.
+#include <memory>
+
+#include "platform/services/dinput.h"
+#include "platform/services/window.h"
+
 namespace platform::web {
 
-// Installs the page as the window backend and the keyboard source.
-void InstallDesktop();
-void UninstallDesktop();
+// The page's canvas, events and keys.
+class WebDesktop : public WindowBackend, public InputBackend {};
+
+std::unique_ptr<WebDesktop> CreateDesktop();
 
 } // namespace platform::web

@@ -31,11 +31,6 @@ const std::array<std::uint32_t, 65536>& CanvasColours() {
     return table;
 }
 
-std::unique_ptr<WebDisplay>& Installed() {
-    static std::unique_ptr<WebDisplay> display;
-    return display;
-}
-
 } // namespace
 
 std::uint32_t Rgb565ToCanvas(std::uint16_t pixel) {
@@ -74,16 +69,6 @@ void WebDisplay::Present(const Frame& frame) {
 void WebDisplay::Close() {
     rgba_.clear();
     width_ = height_ = 0;
-}
-
-void InstallDisplay() {
-    Installed() = std::make_unique<WebDisplay>();
-    SetDisplayOutput(Installed().get());
-}
-
-void UninstallDisplay() {
-    SetDisplayOutput(nullptr);
-    Installed().reset();
 }
 
 } // namespace platform::web

@@ -26,7 +26,4 @@ class WebDisplay final : public DisplayOutput {
     std::int32_t height_ = 0;
 };
 
-void InstallDisplay();
-void UninstallDisplay();
-
 } // namespace platform::web

@@ -25,21 +25,10 @@ class PageMessageBoxes final : public MessageBoxBackend {
     }
 };
 
-std::unique_ptr<PageMessageBoxes>& Installed() {
-    static std::unique_ptr<PageMessageBoxes> boxes;
-    return boxes;
-}
-
 } // namespace
 
-void InstallMessageBoxes() {
-    Installed() = std::make_unique<PageMessageBoxes>();
-    SetMessageBoxBackend(Installed().get());
-}
-
-void UninstallMessageBoxes() {
-    SetMessageBoxBackend(nullptr);
-    Installed().reset();
+std::unique_ptr<MessageBoxBackend> CreateMessageBoxes() {
+    return std::make_unique<PageMessageBoxes>();
 }
 
 } // namespace platform::web

@@ -1,9 +1,12 @@
 #pragma once
 // Message boxes as a modal panel over the canvas: the call returns when the
 // player has closed it.
+#include <memory>
+
+#include "platform/services/message_box.h"
+
 namespace platform::web {
 
-void InstallMessageBoxes();
-void UninstallMessageBoxes();
+std::unique_ptr<MessageBoxBackend> CreateMessageBoxes();
 
 } // namespace platform::web

@@ -20,14 +20,10 @@ RecordingLibrary& Recordings() {
     return library;
 }
 
-void InstallMusicSynth() {
-    SetSynthFactory([](int sampleRate) -> std::unique_ptr<Synth> {
+SynthFactory RecordedMusicFactory() {
+    return [](int sampleRate) -> std::unique_ptr<Synth> {
         return std::make_unique<RecordedSynth>(Recordings(), sampleRate);
-    });
-}
-
-void UninstallMusicSynth() {
-    SetSynthFactory({});
+    };
 }
 
 } // namespace platform::web

@@ -9,7 +9,6 @@ namespace platform::web {
 RecordingLibrary& Recordings();
 
 // Makes the performance play through the recordings.
-void InstallMusicSynth();
-void UninstallMusicSynth();
+SynthFactory RecordedMusicFactory();
 
 } // namespace platform::web

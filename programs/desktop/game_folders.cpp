@@ -7,7 +7,7 @@
 
 namespace fs = std::filesystem;
 
-namespace platform::sdl {
+namespace desktop {
 
 fs::path ExecutableFolder() {
     std::error_code ec;
@@ -61,4 +61,4 @@ fs::path LogFolder(const fs::path& startFolder) {
     return fs::is_directory(folder, ec) ? folder : fs::path();
 }
 
-} // namespace platform::sdl
+} // namespace desktop

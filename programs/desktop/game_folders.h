@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-namespace platform::sdl {
+namespace desktop {
 
 // The folder of the running program; empty when the system does not say.
 std::filesystem::path ExecutableFolder();
@@ -23,4 +23,4 @@ std::optional<std::filesystem::path> FindGameFolder(const std::filesystem::path&
 // created when missing. Empty when neither can be used.
 std::filesystem::path LogFolder(const std::filesystem::path& startFolder);
 
-} // namespace platform::sdl
+} // namespace desktop

@@ -9,21 +9,17 @@
 #include <sstream>
 #include <system_error>
 
-#include "platform/services/log_location.h"
-#include "platform/sdl/fluid_synth.h"
+#include "platform/backend/backend.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/services/window.h"
 #include "programs/desktop/game_folders.h"
 #include "programs/desktop/program_options.h"
 #include "programs/desktop/replay_stage.h"
-#include "platform/sdl/sdl_audio.h"
-#include "platform/sdl/sdl_desktop.h"
-#include "platform/sdl/sdl_display.h"
-#include "platform/sdl/sdl_message_box.h"
-#include "tools/sim/session_recorder.h"
-#include "platform/services/window.h"
 #include "shell/log.h"
 #include "shell/win_main.h"
 #include "tools/sim/runner.h"
 #include "tools/sim/script.h"
+#include "tools/sim/session_recorder.h"
 #include "tools/sim/state_json.h"
 
 namespace fs = std::filesystem;
@@ -48,13 +44,13 @@ std::optional<sim::Script> ReadRecording(const fs::path& path, std::string* mess
 } // namespace
 
 int main(int argc, char** argv) {
-    const platform::sdl::ProgramOptions options = platform::sdl::ParseProgramOptions(argc, argv);
+    const desktop::ProgramOptions options = desktop::ParseProgramOptions(argc, argv);
     if (!options.error.empty()) {
-        std::fprintf(stderr, "velmora2: %s\n%s", options.error.c_str(), platform::sdl::UsageText());
+        std::fprintf(stderr, "velmora2: %s\n%s", options.error.c_str(), desktop::UsageText());
         return 2;
     }
     if (options.help) {
-        std::fputs(platform::sdl::UsageText(), stdout);
+        std::fputs(desktop::UsageText(), stdout);
         return 0;
     }
     if (options.version) {
@@ -65,13 +61,12 @@ int main(int argc, char** argv) {
     std::error_code ec;
     const fs::path startFolder = fs::current_path(ec);
     // A recording's path is the player's, from the folder the game was started in.
-    std::unique_ptr<platform::SessionRecorder> recorder;
+    std::unique_ptr<sim::SessionRecorder> recorder;
     const fs::path recordPath = options.record.empty() ? fs::path() : fs::absolute(options.record, ec);
     if (!options.record.empty()) {
         std::string error;
         fs::remove(recordPath.string() + ".json", ec); // the end state of this session, once it has one
-        recorder =
-            platform::SessionRecorder::Create(recordPath.string(), platform::CurrentClockSource(), &error);
+        recorder = sim::SessionRecorder::Create(recordPath.string(), platform::CurrentClockSource(), &error);
         if (!recorder) {
             std::fprintf(stderr, "velmora2: %s\n", error.c_str());
             return 2;
@@ -87,8 +82,7 @@ int main(int argc, char** argv) {
         }
     }
     // The game reads its files from the working directory: move to them.
-    if (const auto folder =
-            platform::sdl::FindGameFolder(platform::sdl::ExecutableFolder(), VELMORA2_DATA_DIR)) {
+    if (const auto folder = desktop::FindGameFolder(desktop::ExecutableFolder(), VELMORA2_DATA_DIR)) {
         if (::chdir(folder->c_str()) != 0) {
             std::fprintf(stderr, "velmora2: cannot enter %s\n", folder->c_str());
         }
@@ -98,28 +92,26 @@ int main(int argc, char** argv) {
                      "share/velmora2 beside its folder, nor in %s; looking in the current folder\n",
                      VELMORA2_DATA_DIR);
     }
+    const auto sdl = platform::sdl::SdlBackend::Open({.desktop = {.windowed = options.windowed}});
+    if (sdl == nullptr) {
+        return 1;
+    }
+    platform::Backend backend = sdl->Contract();
     if (options.log) {
-        const fs::path logFolder = platform::sdl::LogFolder(startFolder);
+        const fs::path logFolder = desktop::LogFolder(startFolder);
         if (logFolder.empty()) {
             std::fputs("velmora2: no folder to write log.txt into\n", stderr);
         }
-        platform::SetLogFolder(logFolder.string());
+        backend.logFolder = logFolder.string();
+    }
+    const platform::InstalledBackend installed(std::move(backend));
+    if (options.log) {
         ResetLog();
     }
 
-    platform::sdl::DesktopOptions desktopOptions;
-    desktopOptions.windowed = options.windowed;
-    platform::sdl::InstallMessageBoxes();
-    if (!platform::sdl::InstallDesktop(desktopOptions)) {
-        platform::sdl::UninstallMessageBoxes();
-        return 1;
-    }
-    platform::sdl::InstallDisplay();
-    platform::sdl::InstallAudio();
-    platform::sdl::InstallMusicSynth();
     int code = 0;
     if (replay) {
-        platform::sdl::ReplayStage stage;
+        desktop::ReplayStage stage;
         platform::sdl::PlayDemo([&stage](bool wait) { stage.Pump(wait); }, [&stage] { stage.RequestEnd(); });
         sim::Runner runner(std::move(*replay), stage);
         stage.SetOnEnd([&runner] { runner.EndScript(); });
@@ -135,10 +127,5 @@ int main(int argc, char** argv) {
             sim::WriteStateJson(recordPath.string() + ".json");
         }
     }
-    platform::sdl::UninstallAudio();
-    platform::sdl::UninstallDisplay();
-    platform::sdl::UninstallMusicSynth();
-    platform::sdl::UninstallDesktop();
-    platform::sdl::UninstallMessageBoxes();
     return code;
 }

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace platform::sdl {
+namespace desktop {
 
 ProgramOptions ParseProgramOptions(int argc, const char* const* argv) {
     ProgramOptions options;
@@ -53,4 +53,4 @@ const char* UsageText() {
            "the program, else from the installed data folder (share/velmora2).\n";
 }
 
-} // namespace platform::sdl
+} // namespace desktop

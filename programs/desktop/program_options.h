@@ -2,7 +2,7 @@
 // The command line of the desktop game.
 #include <string>
 
-namespace platform::sdl {
+namespace desktop {
 
 struct ProgramOptions {
     bool help = false;
@@ -20,4 +20,4 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv);
 // The usage text shown by --help and after a wrong argument.
 const char* UsageText();
 
-} // namespace platform::sdl
+} // namespace desktop

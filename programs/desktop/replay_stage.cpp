@@ -1,19 +1,18 @@
 #include "programs/desktop/replay_stage.h"
 
-#include <SDL.h>
-
 #include <algorithm>
+#include <thread>
 
 #include "platform/sdl/sdl_desktop.h"
 
-namespace platform::sdl {
+namespace desktop {
 
-ReplayStage::ReplayStage() : desktop_(&CurrentInputBackend()) {
-    SetInputBackend(this);
+ReplayStage::ReplayStage() : desktop_(&platform::CurrentInputBackend()) {
+    platform::SetInputBackend(this);
 }
 
 ReplayStage::~ReplayStage() {
-    SetInputBackend(desktop_);
+    platform::SetInputBackend(desktop_);
 }
 
 void ReplayStage::Pump(bool wait) {
@@ -29,7 +28,7 @@ void ReplayStage::HoldKey(int keyCode, bool held) {
     }
 }
 
-void ReplayStage::MouseCaptured(WindowHandle window, bool captured) {
+void ReplayStage::MouseCaptured(platform::WindowHandle window, bool captured) {
     desktop_->MouseCaptured(window, captured);
 }
 
@@ -40,28 +39,26 @@ void ReplayStage::EndIfAsked() {
     }
 }
 
-void ReplayStage::TurnStarted(const VirtualClock& clock) {
+void ReplayStage::TurnStarted(const platform::VirtualClock& clock) {
     // Turns keep to the recording's clock from the first one on; start-up took
     // its own time. A turn that comes late runs at once and the next catch up.
-    const std::uint64_t frequency = SDL_GetPerformanceFrequency();
-    const std::uint64_t elapsedUs = clock.ElapsedMicroseconds();
-    const std::uint64_t elapsedTicks =
-        elapsedUs / 1'000'000 * frequency + elapsedUs % 1'000'000 * frequency / 1'000'000;
+    using std::chrono::steady_clock;
+    const auto elapsed = std::chrono::microseconds(clock.ElapsedMicroseconds());
     if (!paced_) {
         paced_ = true;
-        originTicks_ = SDL_GetPerformanceCounter() - elapsedTicks;
+        origin_ = steady_clock::now() - std::chrono::duration_cast<steady_clock::duration>(elapsed);
     }
-    const std::uint64_t due = originTicks_ + elapsedTicks;
+    const auto due = origin_ + std::chrono::duration_cast<steady_clock::duration>(elapsed);
     for (;;) {
-        PollDemoEvents();
-        const std::uint64_t now = SDL_GetPerformanceCounter();
+        platform::sdl::PollDemoEvents();
+        const auto now = steady_clock::now();
         if (endRequested_ || now >= due) {
             break;
         }
-        const std::uint64_t waitMs = (due - now) * 1000 / frequency;
-        SDL_Delay(static_cast<Uint32>(std::clamp<std::uint64_t>(waitMs, 0, 5)));
+        std::this_thread::sleep_for(
+            std::min<steady_clock::duration>(due - now, std::chrono::milliseconds(5)));
     }
     EndIfAsked();
 }
 
-} // namespace platform::sdl
+} // namespace desktop

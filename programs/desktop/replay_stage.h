@@ -2,15 +2,16 @@
 // A recording played on the desktop for a player to watch: the script's turns
 // come at the pace of its clock, its keys are the keyboard the game reads, and
 // the player's own keyboard only ends the replay (Esc).
+#include <chrono>
 #include <functional>
 #include <string>
 
 #include "platform/services/dinput.h"
 #include "tools/sim/stage.h"
 
-namespace platform::sdl {
+namespace desktop {
 
-class ReplayStage final : public sim::Stage, public InputBackend {
+class ReplayStage final : public sim::Stage, public platform::InputBackend {
   public:
     // Reads the keys in place of the input backend installed now.
     ReplayStage();
@@ -26,24 +27,24 @@ class ReplayStage final : public sim::Stage, public InputBackend {
 
     void SetPump(std::function<void(bool wait)> pump) override { pump_ = std::move(pump); }
     void HoldKey(int keyCode, bool held) override;
-    void TurnStarted(const VirtualClock& clock) override;
+    void TurnStarted(const platform::VirtualClock& clock) override;
     bool WritesFiles() const override { return false; }
     void WriteScreenshot(const std::string&) override {}
 
-    void ReadKeyboard(KeyboardState& keys) override { keys = keys_; }
-    void MouseCaptured(WindowHandle window, bool captured) override;
+    void ReadKeyboard(platform::KeyboardState& keys) override { keys = keys_; }
+    void MouseCaptured(platform::WindowHandle window, bool captured) override;
 
   private:
     void EndIfAsked();
 
-    InputBackend* desktop_;
+    platform::InputBackend* desktop_;
     std::function<void(bool wait)> pump_;
     std::function<void()> onEnd_;
-    KeyboardState keys_{};
+    platform::KeyboardState keys_{};
     bool endRequested_ = false;
     bool ended_ = false;
     bool paced_ = false;
-    std::uint64_t originTicks_ = 0; // the performance count at virtual time zero
+    std::chrono::steady_clock::time_point origin_; // the real time at virtual time zero
 };
 
-} // namespace platform::sdl
+} // namespace desktop

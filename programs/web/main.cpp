@@ -7,14 +7,10 @@
 #include <string_view>
 
 #include "core/game_state.h"
-#include "platform/support/fault.h"
-#include "platform/web/web_audio.h"
-#include "platform/web/web_clock.h"
-#include "platform/web/web_desktop.h"
-#include "platform/web/web_display.h"
-#include "platform/web/web_message_box.h"
-#include "platform/web/web_music.h"
+#include "platform/backend/backend.h"
 #include "platform/services/window.h"
+#include "platform/support/fault.h"
+#include "platform/web/web_backend.h"
 #include "shell/win_main.h"
 
 namespace {
@@ -54,19 +50,12 @@ int main() {
         return 1;
     }
     ArmPageFaults();
-    platform::web::InstallClock();
-    platform::web::InstallMessageBoxes();
-    platform::web::InstallDesktop();
-    platform::web::InstallDisplay();
-    platform::web::InstallAudio();
-    platform::web::InstallMusicSynth();
-    const int code = WinMain(platform::GetModuleHandleA(nullptr), nullptr, "", platform::SW_SHOWDEFAULT);
-    platform::web::UninstallAudio();
-    platform::web::UninstallDisplay();
-    platform::web::UninstallMusicSynth();
-    platform::web::UninstallDesktop();
-    platform::web::UninstallMessageBoxes();
-    platform::web::UninstallClock();
+    int code = 0;
+    {
+        platform::web::WebBackend page;
+        const platform::InstalledBackend installed(page.Contract());
+        code = WinMain(platform::GetModuleHandleA(nullptr), nullptr, "", platform::SW_SHOWDEFAULT);
+    }
     page_game_ended(code);
     return code;
 }

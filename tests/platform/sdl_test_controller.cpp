@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 
-#include "platform/services/dinput.h"
+#include "platform/backend/backend.h"
 #include "platform/sdl/sdl_desktop.h"
+#include "platform/services/dinput.h"
 #include "platform/services/window.h"
 
 namespace {
@@ -26,7 +28,10 @@ class Controller : public ::testing::Test {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
         platform::ResetWindowSystem();
-        ASSERT_TRUE(platform::sdl::InstallDesktop({.windowed = true}));
+        desktop = platform::sdl::OpenDesktop({.windowed = true});
+        ASSERT_NE(desktop, nullptr);
+        installed = std::make_unique<platform::InstalledBackend>(
+            platform::Backend{.desktop = desktop.get(), .keyboard = desktop.get()});
         platform::WindowClass windowClass;
         windowClass.procedure = QuietProcedure;
         windowClass.className = "ControllerTest";
@@ -41,7 +46,8 @@ class Controller : public ::testing::Test {
         if (window != nullptr) {
             platform::DestroyWindow(window);
         }
-        platform::sdl::UninstallDesktop();
+        installed.reset();
+        desktop.reset();
         platform::ResetWindowSystem();
     }
 
@@ -86,6 +92,8 @@ class Controller : public ::testing::Test {
         return held;
     }
 
+    std::unique_ptr<platform::sdl::SdlDesktop> desktop;
+    std::unique_ptr<platform::InstalledBackend> installed;
     platform::WindowHandle window = nullptr;
     SDL_Joystick* joystick = nullptr;
     int virtualIndex = -1;

@@ -2,6 +2,7 @@
 
 #include "platform/services/dinput.h"
 #include "platform/support/fault.h"
+#include "platform/backend/backend.h"
 #include "platform/headless/headless_desktop.h"
 
 using namespace platform;
@@ -39,6 +40,7 @@ class InputDeviceTest : public ::testing::Test {
     }
 
     headless::HeadlessDesktop desktop;
+    InstalledBackend installed{{.desktop = &desktop, .keyboard = &desktop}};
     WindowHandle window = nullptr;
     DirectInput* input = nullptr;
     DirectInputDevice* keyboard = nullptr;

@@ -71,7 +71,7 @@ int ThreadsOfThisProcess() {
 }
 
 TEST(FluidSynth, TheSoundfontLoadsBesideTheGameOnOneThread) {
-    platform::sdl::InstallMusicSynth();
+    platform::SetSynthFactory(platform::sdl::FluidSynthFactory());
     // A sanitizer's helper thread starts with the first thread a process makes;
     // one made and ended here keeps it out of the count.
     std::thread([] {}).join();
@@ -91,7 +91,7 @@ TEST(FluidSynth, TheSoundfontLoadsBesideTheGameOnOneThread) {
     synth->Render(audio.data(), 22050);
     EXPECT_GT(test_support::RmsOfSamples(audio, 0, audio.size()), 0.001) << "it plays";
     synth.reset();
-    platform::sdl::UninstallMusicSynth();
+    platform::SetSynthFactory({});
 }
 
 TEST(FluidSynth, RendersASongAndFallsSilentAtOnceWhenStopped) {
@@ -182,12 +182,12 @@ TEST(FluidSynth, ThePerformanceCannotStartWithoutASoundfont) {
                                          platform::CLSCTX_INPROC, platform::IID_IDirectMusicPerformance,
                                          &performance),
               platform::S_OK);
-    platform::sdl::InstallMusicSynth(empty.string());
+    platform::SetSynthFactory(platform::sdl::FluidSynthFactory(empty.string()));
     EXPECT_EQ(performance->Init(nullptr, nullptr, nullptr), platform::E_FAIL);
-    platform::sdl::InstallMusicSynth();
+    platform::SetSynthFactory(platform::sdl::FluidSynthFactory());
     EXPECT_EQ(performance->Init(nullptr, nullptr, nullptr), platform::S_OK);
     performance->Release();
-    platform::sdl::UninstallMusicSynth();
+    platform::SetSynthFactory({});
     platform::CoUninitialize();
     platform::headless::UninstallAudio();
     platform::SetClockSource(nullptr);
@@ -205,7 +205,7 @@ TEST(FluidSynth, AStoppedSongIsSilentWithinOneBufferRoomAndAll) {
     platform::VirtualClock clock;
     platform::SetClockSource(&clock);
     platform::headless::InstallAudio({.sampleRate = 44100, .bufferFrames = 512});
-    platform::sdl::InstallMusicSynth();
+    platform::SetSynthFactory(platform::sdl::FluidSynthFactory());
     ASSERT_GE(platform::CoInitialize(nullptr), 0);
     platform::IDirectMusicLoader* loader = nullptr;
     platform::IDirectMusicPerformance* performance = nullptr;
@@ -261,7 +261,7 @@ TEST(FluidSynth, AStoppedSongIsSilentWithinOneBufferRoomAndAll) {
     song->Release();
     loader->Release();
     platform::CoUninitialize();
-    platform::sdl::UninstallMusicSynth();
+    platform::SetSynthFactory({});
     platform::headless::UninstallAudio();
     platform::SetClockSource(nullptr);
 }
@@ -276,8 +276,9 @@ TEST(FluidSynth, SongsSwitchSafelyWhileTheAudioThreadRenders) {
     setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
     test_midi::Write(dir / "a.mid", test_midi::Melody(4, 60, 0));
     test_midi::Write(dir / "b.mid", test_midi::Melody(4, 67, 40));
-    platform::sdl::InstallAudio();
-    platform::sdl::InstallMusicSynth();
+    const auto device = platform::sdl::CreateAudioDevice();
+    platform::SetAudioDevice(device.get());
+    platform::SetSynthFactory(platform::sdl::FluidSynthFactory());
 
     ASSERT_GE(platform::CoInitialize(nullptr), 0);
     platform::IDirectMusicLoader* loader = nullptr;
@@ -325,8 +326,8 @@ TEST(FluidSynth, SongsSwitchSafelyWhileTheAudioThreadRenders) {
     songs[1]->Release();
     loader->Release();
     platform::CoUninitialize();
-    platform::sdl::UninstallMusicSynth();
-    platform::sdl::UninstallAudio();
+    platform::SetSynthFactory({});
+    platform::SetAudioDevice(nullptr);
 
     std::ifstream in(output, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -24,7 +24,8 @@ TEST(SdlMixer, DiskDeviceReceivesTheConvertedEffect) {
         std::filesystem::temp_directory_path() / ("v2mixer" + std::to_string(::getpid()) + ".raw");
     ::setenv("SDL_AUDIODRIVER", "disk", 1);
     ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    sdl::InstallAudio();
+    const auto device = sdl::CreateAudioDevice();
+    SetAudioDevice(device.get());
     DirectSound* sound = nullptr;
     ASSERT_EQ(DirectSoundCreate(nullptr, &sound, nullptr), DS_OK);
     const int rate = AudioOutputSampleRate();
@@ -55,7 +56,7 @@ TEST(SdlMixer, DiskDeviceReceivesTheConvertedEffect) {
     buffer->Release();
     sound->Release();
     EXPECT_FALSE(AudioOutputOpen());
-    sdl::UninstallAudio();
+    SetAudioDevice(nullptr);
 
     std::ifstream in(file, std::ios::binary);
     std::vector<std::int16_t> out((std::filesystem::file_size(file)) / 2);

@@ -11,13 +11,13 @@
 #include "programs/desktop/program_options.h"
 
 namespace fs = std::filesystem;
-using platform::sdl::ProgramOptions;
+using desktop::ProgramOptions;
 
 namespace {
 
 ProgramOptions Parse(std::vector<const char*> args) {
     args.insert(args.begin(), "velmora2");
-    return platform::sdl::ParseProgramOptions(static_cast<int>(args.size()), args.data());
+    return desktop::ParseProgramOptions(static_cast<int>(args.size()), args.data());
 }
 
 struct OptionCase {
@@ -82,7 +82,7 @@ TEST(ProgramOptions, RecordAndReplayTakeAFileEachAndNotTogether) {
 }
 
 TEST(ProgramOptions, TheUsageNamesEveryOptionAndWhereTheLogGoes) {
-    const std::string usage = platform::sdl::UsageText();
+    const std::string usage = desktop::UsageText();
     for (const char* word : {"--window", "--fullscreen", "--log", "--help", "--version", "XDG_STATE_HOME",
                              "started from", "Alt+Enter", "--record FILE", "--replay FILE"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
@@ -111,30 +111,30 @@ TEST_F(GameFolders, TheProgramsOwnFolderComesFirstThenShareBesideItThenTheInstal
     const fs::path share = root / "prefix" / "share" / "velmora2";
     const fs::path installed = root / "usr" / "share" / "velmora2";
     fs::create_directories(bin);
-    EXPECT_FALSE(platform::sdl::FindGameFolder(bin, installed));
+    EXPECT_FALSE(desktop::FindGameFolder(bin, installed));
     Fill(installed);
-    EXPECT_EQ(platform::sdl::FindGameFolder(bin, installed), installed);
+    EXPECT_EQ(desktop::FindGameFolder(bin, installed), installed);
     Fill(share);
-    EXPECT_EQ(platform::sdl::FindGameFolder(bin, installed), share);
+    EXPECT_EQ(desktop::FindGameFolder(bin, installed), share);
     Fill(bin);
-    EXPECT_EQ(platform::sdl::FindGameFolder(bin, installed), bin);
+    EXPECT_EQ(desktop::FindGameFolder(bin, installed), bin);
 }
 
 TEST_F(GameFolders, AFolderMissingOneOfTheThreeDoesNotCount) {
     const fs::path bin = root / "bin";
     fs::create_directories(bin / "DATA");
     fs::create_directories(bin / "SOUND");
-    EXPECT_FALSE(platform::sdl::HoldsGameFiles(bin));
+    EXPECT_FALSE(desktop::HoldsGameFiles(bin));
     fs::create_directories(bin / "MUSIC");
-    EXPECT_TRUE(platform::sdl::HoldsGameFiles(bin));
+    EXPECT_TRUE(desktop::HoldsGameFiles(bin));
 }
 
 TEST_F(GameFolders, TheLogStaysInAWritableStartFolderElseGoesToTheStateFolder) {
-    EXPECT_EQ(platform::sdl::LogFolder(root), root);
+    EXPECT_EQ(desktop::LogFolder(root), root);
     const std::string old = std::getenv("XDG_STATE_HOME") ? std::getenv("XDG_STATE_HOME") : "";
     ::setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
     // A process's own folder under /proc is never writable, not even for root.
-    const fs::path logFolder = platform::sdl::LogFolder("/proc/1");
+    const fs::path logFolder = desktop::LogFolder("/proc/1");
     EXPECT_EQ(logFolder, root / "state" / "velmora2");
     EXPECT_TRUE(fs::is_directory(root / "state" / "velmora2"));
     if (old.empty()) {

@@ -29,7 +29,7 @@
 #include "shell/main_window.h"
 #include "shell/win_main.h"
 #include "tests/scenario/sim_run.h"
-#include "tools/sim/services.h"
+#include "tools/sim/headless_stage.h"
 #include "tools/sim/state_json.h"
 
 namespace fs = std::filesystem;
@@ -101,10 +101,10 @@ int RecordSession(const std::string& recording, std::vector<Action> actions) {
     // the first city.
     measured.AdvanceMicroseconds(1'800'000);
 
-    platform::headless::HeadlessDesktop desktop;
-    sim::InstallServices({});
+    sim::HeadlessStage stage({});
+    platform::headless::HeadlessDesktop& desktop = stage.Desktop();
     std::string error;
-    auto recorder = platform::SessionRecorder::Create(recording, measured, &error);
+    auto recorder = sim::SessionRecorder::Create(recording, measured, &error);
     if (!recorder) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 3;
@@ -131,7 +131,6 @@ int RecordSession(const std::string& recording, std::vector<Action> actions) {
     const int code = WinMain(platform::GetModuleHandleA(nullptr), nullptr, "", platform::SW_SHOWDEFAULT);
     recorder->Finish();
     sim::WriteStateJson(recording + ".json");
-    sim::UninstallServices();
     platform::SetClockSource(nullptr);
     return code;
 }

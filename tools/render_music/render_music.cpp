@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sound/midi_file.h"
 #include "platform/sdl/fluid_synth.h"
-#include "platform/sound/sequencer.h"
+#include "platform/sound/midi_file.h"
 #include "platform/sound/recorded_music.h"
+#include "platform/sound/sequencer.h"
 
 namespace fs = std::filesystem;
 

@@ -2,16 +2,16 @@
 
 #include <string>
 
-#include "platform/services/audio_events.h"
-#include "platform/support/fault.h"
 #include "platform/headless/headless_desktop.h"
 #include "platform/headless/live_objects.h"
-#include "platform/support/text.h"
+#include "platform/services/audio_events.h"
 #include "platform/services/window.h"
+#include "platform/support/fault.h"
+#include "platform/support/text.h"
 #include "shell/log.h"
 #include "shell/main_window.h"
 #include "shell/win_main.h"
-#include "tools/sim/services.h"
+#include "tools/sim/headless_stage.h"
 #include "tools/sim/state_json.h"
 
 namespace sim {
@@ -28,26 +28,6 @@ std::string Quoted(const char* text) {
     return out + "\"";
 }
 } // namespace
-
-// The headless machine: display, audio and message boxes in memory, what they
-// did reported to the runner's events.
-class HeadlessStage final : public Stage {
-  public:
-    explicit HeadlessStage(ServiceHooks hooks) { InstallServices(std::move(hooks)); }
-    ~HeadlessStage() override { UninstallServices(); }
-    HeadlessStage(const HeadlessStage&) = delete;
-    HeadlessStage& operator=(const HeadlessStage&) = delete;
-
-    void SetPump(std::function<void(bool wait)> pump) override { desktop_.SetPump(std::move(pump)); }
-    void HoldKey(int keyCode, bool held) override { desktop_.HoldKey(keyCode, held); }
-    void TurnStarted(const platform::VirtualClock&) override { AdvanceAudio(); }
-    bool WritesFiles() const override { return true; }
-    void WriteScreenshot(const std::string& path) override { sim::WriteScreenshot(path); }
-    platform::headless::HeadlessDesktop& Desktop() { return desktop_; }
-
-  private:
-    platform::headless::HeadlessDesktop desktop_;
-};
 
 Runner::Runner(Script script, Stage& stage) : script_(std::move(script)), stage_(&stage) {
     platform::SetClockSource(&clock_);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/clock.h"
 #include "platform/headless/headless_desktop.h"
+#include "platform/services/clock.h"
 #include "tools/sim/script.h"
 #include "tools/sim/stage.h"
 

@@ -10,7 +10,10 @@
 #include <cstring>
 #include <iterator>
 
-namespace platform {
+// The recorder stands in for the platform's clock and keyboard seams.
+using namespace platform;
+
+namespace sim {
 
 namespace {
 
@@ -264,4 +267,4 @@ void SessionRecorder::Write(const char* text, std::size_t size) {
     fileSize_ += static_cast<std::int64_t>(done);
 }
 
-} // namespace platform
+} // namespace sim

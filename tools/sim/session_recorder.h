@@ -21,13 +21,15 @@
 #include "platform/services/dinput.h"
 #include "platform/services/window.h"
 
-namespace platform {
+namespace sim {
 
-class SessionRecorder final : public ClockSource, public InputBackend, public MessageLoopObserver {
+class SessionRecorder final : public platform::ClockSource,
+                              public platform::InputBackend,
+                              public platform::MessageLoopObserver {
   public:
     // Creates (or empties) the script file; nullptr with `error` set when it
     // cannot be written. `measured` is where real time comes from.
-    static std::unique_ptr<SessionRecorder> Create(const std::string& path, ClockSource& measured,
+    static std::unique_ptr<SessionRecorder> Create(const std::string& path, platform::ClockSource& measured,
                                                    std::string* error);
     ~SessionRecorder() override;
     SessionRecorder(const SessionRecorder&) = delete;
@@ -47,16 +49,16 @@ class SessionRecorder final : public ClockSource, public InputBackend, public Me
     std::int64_t CalendarSeconds() override;
 
     // InputBackend: the keys come from the backend that was there before.
-    void ReadKeyboard(KeyboardState& keys) override;
-    void MouseCaptured(WindowHandle window, bool captured) override;
+    void ReadKeyboard(platform::KeyboardState& keys) override;
+    void MouseCaptured(platform::WindowHandle window, bool captured) override;
 
     // MessageLoopObserver
-    void Dispatching(const Message& message) override;
+    void Dispatching(const platform::Message& message) override;
     void QueueFoundEmpty() override;
     void Waiting() override;
 
   private:
-    SessionRecorder(int fd, ClockSource& measured);
+    SessionRecorder(int fd, platform::ClockSource& measured);
 
     std::uint64_t MeasuredMilliseconds();
     void OpenTurn();
@@ -74,14 +76,14 @@ class SessionRecorder final : public ClockSource, public InputBackend, public Me
     };
 
     int fd_;
-    ClockSource& measured_;
-    ClockSource* previousClock_ = nullptr;
-    InputBackend* keyboard_ = nullptr;
+    platform::ClockSource& measured_;
+    platform::ClockSource* previousClock_ = nullptr;
+    platform::InputBackend* keyboard_ = nullptr;
     bool started_ = false;
     std::int64_t measuredStartUs_ = 0;
 
-    VirtualClock clock_;      // what the game reads
-    VirtualClock beforeTurn_; // the clock before the open turn's step
+    platform::VirtualClock clock_;      // what the game reads
+    platform::VirtualClock beforeTurn_; // the clock before the open turn's step
     Turn turn_;
     std::uint8_t held_ = 0;     // keys held as the script has them
     std::uint64_t stepMs_ = 16; // the script's step
@@ -95,4 +97,4 @@ class SessionRecorder final : public ClockSource, public InputBackend, public Me
     std::int64_t fileSize_ = 0;
 };
 
-} // namespace platform
+} // namespace sim
