@@ -5,7 +5,7 @@
 cd "$(dirname "$0")/.."
 status=0
 bad=$(grep -rlE '#include *[<"](SDL|fluidsynth)' core shell graphics input audio platform tools tests assets 2>/dev/null \
-      | grep -v '^platform/sdl/' | grep -v '^bench/' | grep -v '^tests/platform/sdl_' | grep -v '^tests/platform/test_fluid_synth' | grep -v '^tests/platform/test_mixer_sdl')
+      | grep -v '^platform/sdl/' | grep -v '^bench/' | grep -v '^tests/platform/sdl/')
 if [ -n "$bad" ]; then
     echo "SDL or FluidSynth included outside platform/sdl/:"
     echo "$bad"
