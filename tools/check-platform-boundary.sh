@@ -20,8 +20,7 @@ includes() { # folders... -> files that include one of the patterns in $pattern
 pattern='SDL|fluidsynth'
 complain "SDL or FluidSynth included outside platform/sdl/" \
     "$(includes core shell graphics input audio platform programs tools tests assets \
-       | grep -v '^platform/sdl/' | grep -v '^tests/platform/sdl_' \
-       | grep -v '^tests/platform/test_fluid_synth' | grep -v '^tests/platform/test_mixer_sdl')"
+       | grep -v '^platform/sdl/' | grep -v '^tests/platform/sdl/')"
 
 pattern='platform/(sdl|headless|web)/'
 complain "game code includes a backend" "$(includes core shell graphics input audio)"

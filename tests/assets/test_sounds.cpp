@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 
 #include "asset_files.h"
 
@@ -20,6 +21,10 @@ const SoundCase kSounds[] = {
     {"SOUND/button.wav", 0.02, 0.25},
     {"SOUND/start.wav", 0.3, 1.5},
 };
+
+void PrintTo(const SoundCase& c, std::ostream* os) {
+    *os << c.path << ", " << c.minSeconds << " to " << c.maxSeconds << " s";
+}
 
 class Sound : public testing::TestWithParam<SoundCase> {};
 

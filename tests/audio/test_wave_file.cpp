@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iomanip>
+#include <ostream>
+#include <string>
 
 #include "audio/wave_file.h"
-#include "platform/support/fault.h"
 #include "platform/services/file_mapping.h"
+#include "platform/support/fault.h"
 #include "wav_fixture.h"
 
 namespace {
@@ -31,6 +34,10 @@ struct ShortReadCase {
     std::uint8_t fill;
 };
 
+void PrintTo(const ShortReadCase& c, std::ostream* os) {
+    *os << c.bits << "-bit, silence 0x" << std::hex << std::setw(2) << std::setfill('0') << int{c.fill};
+}
+
 class WaveFileShortRead : public WaveFileTest, public ::testing::WithParamInterface<ShortReadCase> {};
 
 TEST_P(WaveFileShortRead, FillsWhatTheFileLacksWithTheFormatsSilence) {
@@ -52,7 +59,10 @@ TEST_P(WaveFileShortRead, FillsWhatTheFileLacksWithTheFormatsSilence) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, WaveFileShortRead,
-                         ::testing::Values(ShortReadCase{8, 0x80}, ShortReadCase{16, 0x00}));
+                         ::testing::Values(ShortReadCase{8, 0x80}, ShortReadCase{16, 0x00}),
+                         [](const ::testing::TestParamInfo<ShortReadCase>& info) {
+                             return std::to_string(info.param.bits) + "Bit";
+                         });
 
 TEST_F(WaveFileTest, ResetReadsTheSameBytesAgainAndAnExactReadFillsNothing) {
     const auto samples = Ramp(64);

@@ -13,6 +13,11 @@ struct StartFailure {
     std::optional<HResult> code; // what InitGraphics returns, when not the injected usual failure
 };
 
+// The step that fails, as ctest lists the case.
+void PrintTo(const StartFailure& f, std::ostream* os) {
+    *os << f.operation << " call " << f.nth;
+}
+
 class StartFailureTest : public GraphicsTest, public ::testing::WithParamInterface<StartFailure> {};
 
 void ExpectAllReleased() {

@@ -3,10 +3,13 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <ostream>
 
 #include "tests/scenario/sim_run.h"
 
 using scenario::RunSim;
+
+namespace {
 
 struct BadLine {
     const char* name;
@@ -15,7 +18,14 @@ struct BadLine {
     const char* text;
 };
 
+// The line the runner must reject, as ctest lists the case.
+void PrintTo(const BadLine& bad, std::ostream* os) {
+    *os << "line " << bad.line << ": " << bad.text;
+}
+
 class ScriptErrors : public ::testing::TestWithParam<BadLine> {};
+
+} // namespace
 
 TEST_P(ScriptErrors, StopTheRunnerBeforeAnythingRuns) {
     const BadLine& bad = GetParam();

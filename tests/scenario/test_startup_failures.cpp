@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -7,13 +8,29 @@
 
 using scenario::RunSim;
 
+namespace {
+
 struct StartFailure {
     const char* name;
     const char* script;
     std::vector<std::string> boxes; // in the order they showed
 };
 
+// The script's lines on one line, as ctest lists the case.
+void PrintTo(const StartFailure& f, std::ostream* os) {
+    std::string script = f.script;
+    while (!script.empty() && script.back() == '\n') {
+        script.pop_back();
+    }
+    for (std::size_t at = script.find('\n'); at != std::string::npos; at = script.find('\n', at)) {
+        script.replace(at, 1, "; ");
+    }
+    *os << script;
+}
+
 class StartUpFailures : public ::testing::TestWithParam<StartFailure> {};
+
+} // namespace
 
 TEST_P(StartUpFailures, ShowTheirBoxesInOrderAndEndWithAFailureCode) {
     const auto& f = GetParam();

@@ -1,4 +1,4 @@
-#include "graphics_test.h"
+#include "tests/graphics/graphics_test.h"
 #include "platform/support/text.h"
 #include "shell/error_box.h"
 
