@@ -2,12 +2,14 @@
 
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_message_box.h"
+#include "platform/sound/song_recordings.h"
 
 namespace platform::sdl {
 
 std::unique_ptr<SdlBackend> SdlBackend::Open(const BackendOptions& options) {
     std::unique_ptr<SdlBackend> backend(new SdlBackend());
     backend->soundFontDirectory_ = options.soundFontDirectory;
+    backend->musicDirectory_ = options.musicDirectory;
     backend->boxes_ = CreateMessageBoxes();
     backend->desktop_ = OpenDesktop(options.desktop);
     if (backend->desktop_ == nullptr) {
@@ -33,7 +35,7 @@ Backend SdlBackend::Contract() const {
         .keyboard = desktop_.get(),
         .display = display_.get(),
         .audio = audio_.get(),
-        .musicSynth = FluidSynthFactory(soundFontDirectory_),
+        .musicSynth = RecordingsFirst(musicDirectory_, FluidSynthFactory(soundFontDirectory_)),
         .messageBoxes = boxes_.get(),
     };
 }

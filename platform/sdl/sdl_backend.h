@@ -1,7 +1,7 @@
 #pragma once
 // The desktop backend: an SDL window with its keyboard and controllers, the
-// SDL display and audio device, SDL's message boxes and FluidSynth for the
-// songs, as one value of the backend contract.
+// SDL display and audio device, SDL's message boxes and the songs' recordings
+// (FluidSynth for a song without one), as one value of the backend contract.
 #include <memory>
 #include <string>
 
@@ -15,6 +15,9 @@ namespace platform::sdl {
 struct BackendOptions {
     DesktopOptions desktop;
     std::string soundFontDirectory = kSoundFontDirectory;
+    // Where the songs and their recordings are; the game's own folder is the
+    // working directory.
+    std::string musicDirectory = "MUSIC";
 };
 
 class SdlBackend {
@@ -33,6 +36,7 @@ class SdlBackend {
     SdlBackend() = default;
 
     std::string soundFontDirectory_;
+    std::string musicDirectory_;
     std::unique_ptr<MessageBoxBackend> boxes_;
     std::unique_ptr<SdlDesktop> desktop_;
     std::unique_ptr<SdlDisplay> display_;

@@ -1,15 +1,17 @@
 #pragma once
-// Songs played from recordings made when the game is built. Where no
-// synthesiser can run (the browser), each song is rendered ahead through our
-// sequencer and the desktop's synthesiser, and this synthesiser plays the
-// recording back in place of the live one: the performance and its segments
-// work as everywhere else.
+// Songs played from recordings made when the game is built: each song is
+// rendered ahead through our sequencer and FluidSynth, and this synthesiser
+// plays the recording back in place of a live one: the performance and its
+// segments work as everywhere else. The browser hands over decoded samples;
+// the desktop keeps each recording compressed and decodes it as it plays.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/sound/sequencer.h"
 #include "platform/sound/synth.h"
+#include "platform/sound/vorbis_decoder.h"
 
 namespace platform::web {
 
@@ -21,9 +23,11 @@ std::uint64_t SongKey(const Sequence& song);
 // first `headFrames` of the song's first pass, then one whole pass as it
 // sounds when the pass before it still rings in (the loop). From `headFrames`
 // on the first pass and the loop are the same, so the first pass plays the
-// head and then the loop from there.
+// head and then the loop from there. The frames are either in `samples` or,
+// still compressed, in `vorbis`.
 struct SongRecording {
     std::vector<std::int16_t> samples;
+    EncodedAudio vorbis;
     std::uint64_t headFrames = 0;
     std::uint64_t loopFrames = 0;
 
@@ -75,6 +79,10 @@ class RecordedSynth final : public Synth {
   private:
     enum class State { Silent, Playing, Releasing };
 
+    // Fills `out` with the recording's frames from song frame position_ on.
+    void ReadSamples(const SongRecording& recording, std::int16_t* out, int frames);
+    void ReadVorbis(const SongRecording& recording, std::int16_t* out, int frames);
+
     const RecordingLibrary& library_;
     int rate_;
     State state_ = State::Silent;
@@ -82,6 +90,10 @@ class RecordedSynth final : public Synth {
     std::uint64_t position_ = 0;
     float releaseGain_ = 1.0f;
     float releaseStep_ = 0.0f;
+    // The compressed recording being played, and the frame it reads next.
+    std::unique_ptr<VorbisDecoder> decoder_;
+    std::uint64_t decoderFrame_ = 0;
+    std::vector<std::int16_t> pcm_;
 };
 
 } // namespace platform::web
