@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <map>
 #include <stdexcept>
 
@@ -207,7 +208,9 @@ std::string Repeat(std::string_view piece, int times) {
     return out;
 }
 
-Song::Song(std::string title, double beatsPerMinute, int bars) : bars_(bars) {
+// A channel's volume controller sets its loudness as the square of volume/127.
+Song::Song(std::string title, double beatsPerMinute, int bars, double levelDecibels)
+    : bars_(bars), volumeScale_(std::pow(10.0, levelDecibels / 40.0)) {
     MidiTrack conductor(std::move(title));
     conductor.TimeSignature(0, 4, 2);
     conductor.Tempo(0, beatsPerMinute);
@@ -218,7 +221,7 @@ MidiTrack& Song::Part(const std::string& name, int channel, int program, int vol
     MidiTrack track(name);
     if (channel != kDrumChannel)
         track.Program(0, channel, program);
-    track.Control(0, channel, 7, volume);
+    track.Control(0, channel, 7, std::clamp(static_cast<int>(std::lround(volume * volumeScale_)), 0, 127));
     track.Control(0, channel, 10, pan);
     track.Control(0, channel, 91, reverb);
     tracks_.push_back(std::move(track));

@@ -66,7 +66,9 @@ using Grooves = std::map<std::string, Groove, std::less<>>;
 
 class Song {
   public:
-    Song(std::string title, double beatsPerMinute, int bars);
+    // `levelDecibels` sets the whole band louder or softer, every part's volume
+    // alike, so that the songs sound equally loud as rendered.
+    Song(std::string title, double beatsPerMinute, int bars, double levelDecibels = 0.0);
 
     // A part on its own track: program, volume, pan and how much it sends to the
     // room's reverb, set at the start.
@@ -99,6 +101,7 @@ class Song {
 
   private:
     int bars_;
+    double volumeScale_;
     std::deque<MidiTrack> tracks_; // parts hand out references, which must stay valid
 };
 

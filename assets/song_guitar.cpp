@@ -1,11 +1,10 @@
 // Guitar: the third play song, a driving rock tune in E minor. A guitar riff
 // opens it, the verse talks in short phrases over palm-muted chugs, a
 // pre-chorus climbs, the chorus rings out over open power chords and organ,
-// the riff comes back, a half-time bridge lets the lead soar, and the last
-// chorus hands over to the riff again.
+// the peak, and the riff comes back as a level's plane lands, leading round
+// to the start.
 //
-//   riff 4 | verse 8 | pre-chorus 4 | chorus 8 | riff 4 | bridge 4 | chorus 8
-//   40 bars at 132 beats a minute, 73 s
+//   riff 4 | verse 8 | pre-chorus 4 | chorus 8 | riff 4      28 bars at 132 beats a minute, 51 s
 #include "song_builder.h"
 #include "songs.h"
 
@@ -57,30 +56,6 @@ const Section kPre = {
     "none none none none",
 };
 
-const Section kChorus = {
-    "Em:16 | C:16 | G:16 | D:16 | Em:16 | C:16 | Am:8 B7:8 | Em:16 |",
-    "f e6:6> d6:2 b5:4 g5:4 | c6:6> b5:2 g5:4 e5:4 | d6:6> b5:2 g5:4 d5:4 | f#5:4 a5:4 d6:8> |"
-    " e6:6> d6:2 b5:4 e6:4 | g6:6> e6:2 c6:8 | c6:4 a5:4 b5:4 d#6:4> | e6:12> r:4 |",
-    "f X-------x-x-x--- | X-------x-x-x--- | X-------x-x-x--- | X-------x-x-x--- |"
-    " X-------x-x-x--- | X-------x-x-x--- | X-------X-------| X-------x.x.x.x. |",
-    "mf x--------------- | x--------------- | x--------------- | x--------------- |"
-    " x--------------- | x--------------- | x-------x------- | x--------------- |",
-    "f R.R.R.R.O.R.R.R. | R.R.R.R.O.R.R.R. | R.R.R.R.O.R.R.R. | R.R.R.R.O.R.F.A. |"
-    " R.R.R.R.O.R.R.R. | R.R.R.R.O.R.R.R. | R.R.R.R.R.R.R.R. | R.R.R.R.R.R.R.R. |",
-    "chorus chorus chorus chorus2 chorus chorus chorus2 chorusEnd",
-    "crash none none none crash none none none",
-};
-
-const Section kBridge = {
-    "C:16 | D:16 | Bm7:16 | B7:16 |",
-    "mf g5:8 a5:4 b5:4 | a5:8 f#5:4 d5:4 | f b5:4 d6:4 f#6:4 e6:4 | d#6:8> f#6:4 b5:4 |",
-    "mp X--------------- | X--------------- | X--------------- | mf X-------X---x.x. |",
-    "mp x--------------- | x--------------- | x--------------- | x--------------- |",
-    "mf R-------R------- | R-------R------- | R-------R------- | R.R.R.R.R.R.F.A. |",
-    "half half half toms",
-    "crash none none none",
-};
-
 const Section kLastChorus = {
     "Em:16 | C:16 | G:16 | D:16 | Em:16 | C:16 | Am:8 B7:8 | Em:8 B7:8 |",
     "f e6:6> d6:2 b5:4 g5:4 | c6:6> b5:2 g5:4 e5:4 | d6:6> b5:2 g5:4 d5:4 | f#5:4 a5:4 d6:8> |"
@@ -98,9 +73,8 @@ const Section kLastChorus = {
 } // namespace
 
 void WriteGuitarTune(const std::filesystem::path& path) {
-    const std::vector<const Section*> order = {&kRiff, &kVerse,  &kPre,       &kChorus,
-                                               &kRiff, &kBridge, &kLastChorus};
-    Song song("Guitar", 132, 40);
+    const std::vector<const Section*> order = {&kRiff, &kVerse, &kPre, &kLastChorus, &kRiff};
+    Song song("Guitar", 132, 28, 0.3);
     const std::vector<Chord> harmony = ParseChords(Join(order, &Section::chords));
 
     MidiTrack& lead = song.Part("Lead guitar", 0, gm::kOverdrive, 100, 76, 45);
@@ -144,17 +118,6 @@ void WriteGuitarTune(const std::filesystem::path& path) {
           {kSnare, "....X.......X.g."},
           {kRide, "x.x.x.x.x.x.x.x."},
           {kCrash, "..............X."}}},
-        {"chorusEnd",
-         {{kKick, "x.x.....x.x....."},
-          {kSnare, "....X...x.xoX.xo"},
-          {kFloorTom, "..........x...x."},
-          {kRide, "x.x.x.x........."}}},
-        {"half", {{kKick, "x.....x........."}, {kSnare, "........X......."}, {kRide, "x...x...x...x..."}}},
-        {"toms",
-         {{kKick, "x.......x......."},
-          {kHighTom, "x.x.x..........."},
-          {kMidTom, "......x.x.x....."},
-          {kFloorTom, "............x.xX"}}},
         {"turnaround",
          {{kKick, "x.x.....x.x....."}, {kSnare, "....X.......XoXX"}, {kClosedHat, "x.x.x.x.x.x....."}}},
         {"crash", {{kCrash, "X..............."}}},

@@ -1,9 +1,10 @@
 // Pilot: the gentlest of the play songs, a bouncy tune in G major. A marimba
 // riff starts it, the clarinet sings a skipping verse over off-beat guitar,
-// the flute takes a wider chorus, the band drops to a soft breakdown that
-// climbs back, and the chorus returns before the riff comes round again.
+// the band drops to a soft breakdown that climbs into the flute's wider
+// chorus, the peak, which ends as a level's plane lands and hands back to the
+// riff.
 //
-//   intro 2 | verse 8 | chorus 8 | breakdown 6 | chorus 8      32 bars at 108 beats a minute, 71 s
+//   intro 2 | verse 8 | breakdown 6 | chorus 8      24 bars at 108 beats a minute, 53 s
 #include "song_builder.h"
 #include "songs.h"
 
@@ -51,23 +52,6 @@ const Section kVerse = {
     "crash none none none none none none none",
 };
 
-const Section kChorus = {
-    "C:16 | D:16 | Bm:8 Em:8 | C:8 D:8 | C:16 | D:16 | Em:8 C:8 | Am7:8 D7:8 |",
-    gm::kFlute,
-    "f g5:4> e5:2 g5:2 c6:6 b5:2 | a5:4> f#5:2 a5:2 d6:6 c6:2 | b5:3 a5:1 b5:4 g5:3 f#5:1 e5:4 |"
-    " e5:2 g5:2 c6:4 d6:4> a5:4 | g5:4> e5:2 g5:2 c6:6 d6:2 | e6:4> d6:2 c6:2 a5:6 f#5:2 |"
-    " g5:3 a5:1 b5:4 c6:3 b5:1 g5:4 | a5:6 b5:2 c6:4> f#5:4 |",
-    "r:16 | r:16 | r:16 | r:16 | r:16 | r:16 | r:16 | r:16 |",
-    "mf 1.2.3.2.1.2.3.2. | 1.2.3.2.1.2.3.2. | 1.2.3.2.1.2.3.2. | 1.2.3.2.1.2.3.2. |"
-    " 1.2.3.2.1.2.3.2. | 1.2.3.2.1.2.3.2. | 1.2.3.2.1.2.3.2. | 1.2.3.2.1.2.3.4. |",
-    "mf x.x.xx.x.x.xx.x. | x.x.xx.x.x.xx.x. | x.x.xx.x.x.xx.x. | x.x.xx.x.x.xx.x. |"
-    " x.x.xx.x.x.xx.x. | x.x.xx.x.x.xx.x. | x.x.xx.x.x.xx.x. | X.x.xx.x.X...... |",
-    "f R.RRF.RRR.RRF.A. | R.RRF.RRR.RRF.A. | R.RRF.RRR.RRF.A. | R.RRF.RRR.RRF.A. |"
-    " R.RRF.RRR.RRF.A. | R.RRF.RRR.RRF.A. | R.RRF.RRR.RRF.R. | R.RRF.RRR.R.F.A. |",
-    "drive drive drive lift drive drive drive roll",
-    "crash none none none crash none none none",
-};
-
 const Section kBreakdown = {
     "Em:16 | C:16 | G:16 | D:16 | Em:16 | D7sus4:8 D7:8 |",
     gm::kClarinet,
@@ -104,8 +88,8 @@ const Section kLastChorus = {
 } // namespace
 
 void WritePilotTune(const std::filesystem::path& path) {
-    const std::vector<const Section*> order = {&kIntro, &kVerse, &kChorus, &kBreakdown, &kLastChorus};
-    Song song("Pilot", 108, 32);
+    const std::vector<const Section*> order = {&kIntro, &kVerse, &kBreakdown, &kLastChorus};
+    Song song("Pilot", 108, 24, 0.8);
     const std::vector<Chord> harmony = ParseChords(Join(order, &Section::chords));
 
     MidiTrack& lead = song.Part("Clarinet and flute", 0, gm::kClarinet, 102, 60, 50);
@@ -127,8 +111,6 @@ void WritePilotTune(const std::filesystem::path& path) {
     MidiTrack& drums = song.Part("Drums", kDrumChannel, 0, 84, 64, 30);
     using namespace drum;
     const Grooves grooves = {
-        {"tick",
-         {{kSideStick, "....x.......x..."}, {kClosedHat, "x.x.x.x.x.x.x.x."}, {kKick, "x.......x......."}}},
         {"pickup",
          {{kSideStick, "....x.......x..."},
           {kClosedHat, "x.x.x.x.x.x....."},
@@ -162,8 +144,6 @@ void WritePilotTune(const std::filesystem::path& path) {
           {kSnare, "....x.......x.g."},
           {kClosedHat, "x.xxx.xxx.xxx..."},
           {kOpenHat, "..............x."}}},
-        {"roll",
-         {{kKick, "x...x...x......."}, {kSnare, "....x...xoxoxxXX"}, {kClosedHat, "x.xxx.xx........"}}},
         {"drop", {{kKick, "x.........x....."}, {kShaker, "o.o.o.o.o.o.o.o."}}},
         {"build", {{kKick, "x...x...x...x..."}, {kSnare, "o.o.o.o.o.o.o.o."}, {kShaker, "oooooooooooooooo"}}},
         {"climb", {{kKick, "x...x...x...x..."}, {kSnare, "xoxoxoxoxxxxXXXX"}, {kCrash, "..............X."}}},

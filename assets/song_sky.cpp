@@ -1,9 +1,10 @@
 // Sky: the second play song, wide and floating, D major. An alto saxophone
 // sings long phrases cut three-three-two over electric piano that pushes the
 // same rhythm, first in a half-time feel (A), then with a full backbeat and
-// the strings (B); a short bridge leaves the piano alone in the air.
+// the strings (B); a short bridge leaves the piano alone in the air, and the
+// last chorus, the peak, ends as a level's plane lands and turns back home.
 //
-//   A 8 | A' 8 | B 8 | bridge 4 | B' 8      36 bars at 116 beats a minute, 74 s
+//   A 8 | B 8 | bridge 2 | B' 8      26 bars at 116 beats a minute, 54 s
 #include "song_builder.h"
 #include "songs.h"
 
@@ -33,20 +34,6 @@ const Section kA = {
     "crash none none none none none none none",
 };
 
-const Section kA2 = {
-    "D:16 | F#m7:16 | Gmaj7:16 | A7sus4:8 A7:8 | Bm7:16 | F#m7:16 | Gmaj7:16 | Em7:8 A7:8 |",
-    "mf f#5:3> a5:3 d6:2 c#6:4 a5:4 | e5:3> a5:3 c#6:2 b5:8 | d5:3> g5:3 b5:2 a5:4 f#5:4 | e5:12 r:4 |"
-    " d6:3> c#6:3 b5:2 f#5:8 | a5:3> g#5:3 a5:2 c#6:8 | d6:4 b5:4 g5:4 b5:4 | a5:8 r:4 a5:2 b5:2 |",
-    "p x--------------- | x--------------- | x--------------- | x--------------- |"
-    " mp x--------------- | x--------------- | x--------------- | x-------x------- |",
-    "mp x..x..x.x..x..x. | x..x..x.x..x..x. | x..x..x.x..x..x. | x..x..x.x..x..x. |"
-    " x..x..x.x..x..x. | x..x..x.x..x..x. | x..x..x.x..x..x. | x..x..x.x.x.x.x. |",
-    "mf R-----R-F------- | R-----R-F------- | R-----R-F------- | R-----R-R-----A- |"
-    " R-----R-F-----O- | R-----R-F-----O- | R-----R-F-----O- | R---R---R-R-F-A- |",
-    "air air air air2 air air2 air rise",
-    "crash none none none none none none none",
-};
-
 const Section kB = {
     "Gmaj7:16 | A:16 | F#m7:16 | Bm7:16 | Gmaj7:16 | A:16 | Bm7:8 A:8 | G:8 A:8 |",
     "f d6:6> c#6:2 b5:4 d6:4 | e6:8> c#6:4 a5:4 | c#6:6> b5:2 a5:4 c#6:4 | d6:8> f#5:4 a5:4 |"
@@ -62,13 +49,13 @@ const Section kB = {
 };
 
 const Section kBridge = {
-    "Em7:16 | F#m7:16 | Gmaj7:16 | A7sus4:8 A7:8 |",
-    "r:16 | r:16 | r:16 | mf r:8 e5:2 f#5:2 a5:2 c#6:2 |",
-    "p x--------------- | x--------------- | x--------------- | mp x-------x------- |",
-    "mp 1..2..3.5..3..2. | 1..2..3.5..3..2. | 1..2..3.5..3..2. | 1..2..3.5.6.7.8. |",
-    "p R--------------- | R--------------- | R--------------- | mf R-------R-----A- |",
-    "float float float lift",
-    "none none none none",
+    "Em7:16 | A7sus4:8 A7:8 |",
+    "r:16 | mf r:8 e5:2 f#5:2 a5:2 c#6:2 |",
+    "p x--------------- | mp x-------x------- |",
+    "mp 1..2..3.5..3..2. | 1..2..3.5.6.7.8. |",
+    "p R--------------- | mf R-------R-----A- |",
+    "float lift",
+    "none none",
 };
 
 const Section kB2 = {
@@ -88,8 +75,8 @@ const Section kB2 = {
 } // namespace
 
 void WriteSkyTune(const std::filesystem::path& path) {
-    const std::vector<const Section*> order = {&kA, &kA2, &kB, &kBridge, &kB2};
-    Song song("Sky", 116, 36);
+    const std::vector<const Section*> order = {&kA, &kB, &kBridge, &kB2};
+    Song song("Sky", 116, 26, -0.3);
     const std::vector<Chord> harmony = ParseChords(Join(order, &Section::chords));
 
     MidiTrack& sax = song.Part("Alto saxophone", 0, gm::kAltoSax, 100, 70, 60);
@@ -118,7 +105,6 @@ void WriteSkyTune(const std::filesystem::path& path) {
           {kHighTom, "..........o.o..."},
           {kMidTom, "............o..."},
           {kFloorTom, "..............x."}}},
-        {"rise", {{kKick, "x.....x........."}, {kSnare, "........x.o.o.xX"}, {kRide, "x.x.x.x.x.x....."}}},
         {"soar",
          {{kKick, "x.....x.x.....x."},
           {kSnare, "....x.......x..."},

@@ -3,8 +3,9 @@
 // octave bass and a four-on-the-floor beat, a brass-backed chorus that holds
 // long high notes (B), the runs again (A'), a half-time breakdown that winds
 // up with a snare roll, and the chorus once more before the pulse returns.
+// The last chorus is the peak, and it ends as a level's plane lands.
 //
-//   intro 4 | A 8 | B 8 | A' 8 | breakdown 8 | B' 8      44 bars at 150 beats a minute, 70 s
+//   intro 4 | A 8 | B 8 | breakdown 4 | B' 8      32 bars at 150 beats a minute, 51 s
 #include "song_builder.h"
 #include "songs.h"
 
@@ -60,34 +61,15 @@ const Section kChorus = {
     "crash none none none crash none none none",
 };
 
-const Section kRunAgain = {
-    "Dm:16 | Dm:16 | Bb:16 | C:16 | Dm:16 | Dm:16 | Gm:16 | A7:16 |",
-    "f d5:2> f5:2 a5:2 d6:2> c6:2 a5:2 f5:2 a5:2 | g5:2> f5:2 e5:2 f5:2 d5:8 |"
-    " d5:2> f5:2 bb5:2 d6:2> c6:2 bb5:2 f5:2 bb5:2 | a5:2> g5:2 e5:2 g5:2 c6:8 |"
-    " d6:2> c6:2 a5:2 d6:2 f6:4> e6:4 | d6:2> a5:2 f5:2 a5:2 d5:8 |"
-    " bb5:3> a5:1 g5:2 bb5:2 d6:4> bb5:4 | a5:4> e6:4 c#6:4 a5:4 |",
-    "mf ......x.....x... | ......x.....x... | ......x.....x... | ......x.....x... |"
-    " ......x.....x... | ......x.....x... | ......x.....x... | X.....x.X...x.x. |",
-    "mp x--------------- | x--------------- | x--------------- | x--------------- |"
-    " x--------------- | x--------------- | x--------------- | x--------------- |",
-    "f R.O.R.O.R.O.R.O. | R.O.R.O.R.O.R.O. | R.O.R.O.R.O.R.O. | R.O.R.O.R.O.R.O. |"
-    " R.O.R.O.R.O.R.O. | R.O.R.O.R.O.R.O. | R.O.R.O.R.O.R.O. | R-------R-------",
-    "pulse pulse2 pulse pulse2 pulse pulse2 pulse stop",
-    "crash none none none crash none none none",
-};
-
 const Section kBreakdown = {
-    "Gm:16 | Gm:16 | Dm:16 | Dm:16 | Bb:16 | C:16 | A7sus4:16 | A7:16 |",
-    "r:16 | r:16 | r:16 | r:16 | mf d5:4 f5:4 bb5:4 d6:4 | e5:4 g5:4 c6:4 e6:4 |"
+    "Bb:16 | C:16 | A7sus4:16 | A7:16 |",
+    "mf d5:4 f5:4 bb5:4 d6:4 | e5:4 g5:4 c6:4 e6:4 |"
     " f f5:2 a5:2 d6:2 f6:2 a5:2 d6:2 f6:2 a6:2 | g6:4> e6:4 c#6:4 a5:4 |",
-    "p x--------------- | ................ | x--------------- | ................ |"
-    " mp x-------x------- | x-------x------- | mf x...x...x...x... | f x.x.x.x.x.x.x.x. |",
-    "mp x--------------- | x--------------- | x--------------- | x--------------- |"
-    " mf x--------------- | x--------------- | x--------------- | f x--------------- |",
-    "mp R--------------- | R--------------- | R--------------- | R--------------- |"
-    " mf R.......R....... | R.......R....... | R.R.R.R.R.R.R.R. | f R.O.R.O.R.O.F.A. |",
-    "half half half half2 half half2 build climb",
-    "crash none none none none none none none",
+    "mp x-------x------- | x-------x------- | mf x...x...x...x... | f x.x.x.x.x.x.x.x. |",
+    "mf x--------------- | x--------------- | x--------------- | f x--------------- |",
+    "mf R.......R....... | R.......R....... | R.R.R.R.R.R.R.R. | f R.O.R.O.R.O.F.A. |",
+    "half half2 build climb",
+    "crash none none none",
 };
 
 const Section kLastChorus = {
@@ -107,9 +89,8 @@ const Section kLastChorus = {
 } // namespace
 
 void WriteSecondSkyTune(const std::filesystem::path& path) {
-    const std::vector<const Section*> order = {&kIntro,    &kRun,       &kChorus,
-                                               &kRunAgain, &kBreakdown, &kLastChorus};
-    Song song("Sky 2", 150, 44);
+    const std::vector<const Section*> order = {&kIntro, &kRun, &kChorus, &kBreakdown, &kLastChorus};
+    Song song("Sky 2", 150, 32, 0.2);
     const std::vector<Chord> harmony = ParseChords(Join(order, &Section::chords));
 
     MidiTrack& lead = song.Part("Saw lead", 0, gm::kSawLead, 92, 64, 45);
@@ -164,13 +145,6 @@ void WriteSecondSkyTune(const std::filesystem::path& path) {
           {kHighTom, "............x..."},
           {kMidTom, ".............x.."},
           {kFloorTom, "..............xX"}}},
-        {"stop",
-         {{kKick, "x.......x......."},
-          {
-              kSnare,
-              "....X...........",
-          },
-          {kCrash, "........X......."}}},
         {"half", {{kKick, "x.........x....."}, {kSnare, "........X......."}, {kRide, "x...x...x...x..."}}},
         {"half2", {{kKick, "x.........x...x."}, {kSnare, "........X.....g."}, {kRide, "x...x...x...x.x."}}},
         {"build", {{kKick, "x...x...x...x..."}, {kSnare, "o.o.o.o.x.x.x.x."}}},

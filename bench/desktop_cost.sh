@@ -4,7 +4,8 @@
 # under openbox: the start-up to the first frame on the screen with its
 # processor time (and with the first second after it, the soundfont's load), and
 # the processor time per frame and as a share of one core on the title screen
-# and in play, at 60 frames a second.
+# and in play, at 60 frames a second, and the memory it holds (resident) at the
+# end.
 #
 #   bench/desktop_cost.sh [BUILD_DIR] [SCREEN] [ROUNDS] [OTHER_GAME]
 #
@@ -52,16 +53,18 @@ measure() {
         xdotool keyup Return >/dev/null 2>&1
     fi
     for _ in $(seq 300); do grep -q '^window' "$out" 2>/dev/null && break; sleep 0.05; done
+    local rss
+    rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
-    awk -v name="$name" -v t0="$t0" '
+    awk -v name="$name" -v t0="$t0" -v rss="${rss:-0}" '
         $1 == "first"  { start = ($2 - t0) / 1e6; startCpu = $3 / 1e6 }
         $1 == "second" { secondCpu = $2 / 1e6 }
         $1 == "window" { frames = $2; wall = $3 / 1e9; cpu = $4 / 1e9 }
         END {
             if (frames == 0) { printf "%-12s no result\n", name; exit }
-            printf "%-12s start %6.1f ms  cpu %6.1f ms  cpu+1s %6.1f ms  |  %5.1f fps  %7.3f ms cpu/frame  %5.2f %% of a core\n",
-                name, start, startCpu, secondCpu, frames / wall, 1000 * cpu / frames, 100 * cpu / wall
+            printf "%-12s start %6.1f ms  cpu %6.1f ms  cpu+1s %6.1f ms  |  %5.1f fps  %7.3f ms cpu/frame  %5.2f %% of a core  |  %5.1f MB\n",
+                name, start, startCpu, secondCpu, frames / wall, 1000 * cpu / frames, 100 * cpu / wall, rss / 1024
         }' "$out"
 }
 

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
 #include "platform/sound/midi_file.h"
+#include "platform/sound/song_recordings.h"
+#include "platform/sound/vorbis_decoder.h"
+#include "tests/assets/asset_files.h"
 
 namespace {
 
@@ -29,16 +36,19 @@ double Seconds(const platform::MidiSong& song, std::uint32_t tick) {
 
 class Song : public testing::TestWithParam<const char*> {};
 
-TEST_P(Song, IsALoopOfWholeBarsOfOneToOneAndAHalfMinutes) {
+// The title song is heard as long as the player stays on the menu; a play
+// song as long as an attempt, a level's 52.4 s and its 3 s caption, so that
+// its strongest part is heard before the plane lands.
+TEST_P(Song, IsALoopOfWholeBarsAsLongAsItIsHeard) {
     const auto song = platform::LoadMidiFile(GetParam());
     ASSERT_TRUE(song.has_value()) << GetParam();
     EXPECT_TRUE(song->format == 0 || song->format == 1);
     const double seconds = Seconds(*song, song->lengthTicks);
     std::printf("%-20s %6.1f s  %u bars\n", GetParam(), seconds,
                 song->lengthTicks / (4 * song->ticksPerQuarter));
-    // about as long as a level takes, so a level does not hear its song over and over
-    EXPECT_GE(seconds, 60.0);
-    EXPECT_LE(seconds, 90.0);
+    const bool title = std::string_view(GetParam()) == kSongs[0];
+    EXPECT_GE(seconds, title ? 60.0 : 50.0);
+    EXPECT_LE(seconds, title ? 90.0 : 56.0);
     EXPECT_EQ(song->lengthTicks % (4 * song->ticksPerQuarter), 0u) << "ends off the bar line";
 }
 
@@ -226,6 +236,33 @@ TEST(Songs, AreFiveDifferentPiecesAndThePlaySongsRiseInTempo) {
     for (std::size_t i = 2; i < tempos.size(); ++i) {
         EXPECT_GT(tempos[i], tempos[i - 1]) << kSongs[i];
     }
+}
+
+// As the player hears them, from their recordings through the soundfont, the
+// five songs are equally loud: one pass of each loop within 1 dB of the others.
+TEST(Songs, SoundEquallyLoudAsRecorded) {
+    double quietest = 0.0, loudest = -200.0;
+    for (const char* path : kSongs) {
+        const auto file = std::filesystem::path(path).replace_extension(".ogg");
+        const auto bytes = ReadBytes(file);
+        const auto decoder = platform::VorbisDecoder::Open(
+            std::make_shared<std::vector<unsigned char>>(bytes.begin(), bytes.end()));
+        ASSERT_NE(decoder, nullptr) << file << " is no recording";
+        const auto head = std::stoull(decoder->Comment(platform::kHeadComment).value_or("0"));
+        std::vector<std::int16_t> pcm(2 * decoder->Frames());
+        ASSERT_EQ(static_cast<std::uint64_t>(decoder->Read(pcm.data(), static_cast<int>(decoder->Frames()))),
+                  decoder->Frames());
+        double sum = 0.0;
+        for (std::size_t i = 2 * head; i < pcm.size(); ++i) {
+            sum += static_cast<double>(pcm[i]) * pcm[i];
+        }
+        const double decibels =
+            10.0 * std::log10(sum / static_cast<double>(pcm.size() - 2 * head) / (32768.0 * 32768.0));
+        std::printf("%-20s %6.2f dB RMS\n", file.c_str(), decibels);
+        quietest = std::min(quietest, decibels);
+        loudest = std::max(loudest, decibels);
+    }
+    EXPECT_LE(loudest - quietest, 1.0);
 }
 
 } // namespace
