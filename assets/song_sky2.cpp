@@ -90,7 +90,7 @@ const Section kLastChorus = {
 
 void WriteSecondSkyTune(const std::filesystem::path& path) {
     const std::vector<const Section*> order = {&kIntro, &kRun, &kChorus, &kBreakdown, &kLastChorus};
-    Song song("Sky 2", 150, 32, 0.2);
+    Song song("Sky 2", 150, 32, -0.1);
     const std::vector<Chord> harmony = ParseChords(Join(order, &Section::chords));
 
     MidiTrack& lead = song.Part("Saw lead", 0, gm::kSawLead, 92, 64, 45);

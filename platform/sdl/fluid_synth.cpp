@@ -21,11 +21,11 @@ constexpr double kRoomDamping = 0.35;
 constexpr double kRoomWidth = 0.8;
 constexpr double kRoomLevel = 0.6;
 // FluidSynth's own default of 0.2 leaves the songs buried, some 13 dB under
-// the effects in play. With this gain and the performance's +5 dB master
-// volume on top, as the game sets it, the songs sit about 5 dB under the
-// bombing and their peaks stay below the limiter's knee, so the music alone
-// never makes it work.
-constexpr double kSynthGain = 0.36;
+// the effects in play. With this gain, the FluidR3 set the songs are recorded
+// through and the performance's +5 dB master volume on top, as the game sets
+// it, the songs sit about 5 dB under the bombing and their peaks stay below
+// the limiter's knee, so the music alone never makes it work.
+constexpr double kSynthGain = 0.27;
 
 void ForwardLog(int /*level*/, const char* message, void* /*data*/) {
     // A fixed buffer: FluidSynth may log from the audio thread.

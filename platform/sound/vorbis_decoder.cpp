@@ -4,21 +4,11 @@
 #include <cctype>
 #include <utility>
 
-// The decoder is a single public-domain source from Debian's libstb-dev,
-// compiled here and nowhere else; its own code is not held to our warnings.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wunused-value"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+// The decoder is the one public-domain source of stb_vorbis from Debian's
+// libstb-dev, compiled here and nowhere else; it is found among the system's
+// headers, so its own code is not held to our warnings.
 #define STB_VORBIS_NO_STDIO
 #include <stb_vorbis.h>
-#pragma GCC diagnostic pop
 
 namespace platform {
 

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/sound/limiter.h"
 #include "platform/sound/midi_file.h"
 #include "platform/sound/song_recordings.h"
 #include "platform/sound/vorbis_decoder.h"
@@ -240,7 +241,10 @@ TEST(Songs, AreFiveDifferentPiecesAndThePlaySongsRiseInTempo) {
 
 // As the player hears them, from their recordings through the soundfont, the
 // five songs are equally loud: one pass of each loop within 1 dB of the others.
-TEST(Songs, SoundEquallyLoudAsRecorded) {
+// At the game's +5 dB master volume their peaks stay under the limiter's knee,
+// so the music alone never makes it work.
+TEST(Songs, SoundEquallyLoudAsRecordedAndPeakUnderTheLimiter) {
+    const double kneeBeforeMasterVolume = 20.0 * std::log10(platform::Limiter::kKnee) - 5.0;
     double quietest = 0.0, loudest = -200.0;
     for (const char* path : kSongs) {
         const auto file = std::filesystem::path(path).replace_extension(".ogg");
@@ -253,12 +257,18 @@ TEST(Songs, SoundEquallyLoudAsRecorded) {
         ASSERT_EQ(static_cast<std::uint64_t>(decoder->Read(pcm.data(), static_cast<int>(decoder->Frames()))),
                   decoder->Frames());
         double sum = 0.0;
-        for (std::size_t i = 2 * head; i < pcm.size(); ++i) {
-            sum += static_cast<double>(pcm[i]) * pcm[i];
+        int peak = 0;
+        for (std::size_t i = 0; i < pcm.size(); ++i) {
+            peak = std::max(peak, std::abs(static_cast<int>(pcm[i])));
+            if (i >= 2 * head) {
+                sum += static_cast<double>(pcm[i]) * pcm[i];
+            }
         }
         const double decibels =
             10.0 * std::log10(sum / static_cast<double>(pcm.size() - 2 * head) / (32768.0 * 32768.0));
-        std::printf("%-20s %6.2f dB RMS\n", file.c_str(), decibels);
+        const double peakDecibels = 20.0 * std::log10(peak / 32768.0);
+        std::printf("%-20s %6.2f dB RMS, peak %5.1f dBFS\n", file.c_str(), decibels, peakDecibels);
+        EXPECT_LT(peakDecibels, kneeBeforeMasterVolume) << file;
         quietest = std::min(quietest, decibels);
         loudest = std::max(loudest, decibels);
     }

@@ -65,15 +65,21 @@ class DebianPackage : public ::testing::Test {
     static inline Result built;
 };
 
-TEST_F(DebianPackage, DependsOnSdlFluidSynthAndAGeneralMidiSoundfont) {
+// The songs play from their recordings; a soundfont is only for a song
+// changed since, so it is suggested, and the package says which is which.
+TEST_F(DebianPackage, DependsOnSdlFluidSynthAndSuggestsAGeneralMidiSoundfont) {
     EXPECT_EQ(Field("Package"), "velmora2");
     EXPECT_EQ(Field("Version"), VELMORA2_VERSION);
     EXPECT_EQ(Field("Section"), "games");
     const std::string depends = Field("Depends");
-    for (const char* dependency :
-         {"libsdl2-2.0-0", "libfluidsynth3", "timgm6mb-soundfont | sf2-soundfont-gm"}) {
+    for (const char* dependency : {"libsdl2-2.0-0", "libfluidsynth3"}) {
         EXPECT_NE(depends.find(dependency), std::string::npos) << dependency << " missing from: " << depends;
     }
+    EXPECT_EQ(depends.find("soundfont"), std::string::npos) << depends;
+    EXPECT_EQ(Field("Suggests"), "fluid-soundfont-gm | sf2-soundfont-gm");
+    const std::string description = Field("Description");
+    EXPECT_NE(description.find("recorded when the game is built"), std::string::npos) << description;
+    EXPECT_NE(description.find("FluidSynth plays live"), std::string::npos) << description;
 }
 
 TEST_F(DebianPackage, HoldsTheProgramItsFilesAndTheDesktopIntegration) {
@@ -81,7 +87,8 @@ TEST_F(DebianPackage, HoldsTheProgramItsFilesAndTheDesktopIntegration) {
     for (const char* path :
          {"./usr/bin/velmora2", "./usr/share/velmora2/DATA/BASIC/Title.bmp",
           "./usr/share/velmora2/DATA/LEVEL1/FonGame1.bmp", "./usr/share/velmora2/SOUND/bomb.wav",
-          "./usr/share/velmora2/MUSIC/Pilot.mid", "./usr/share/applications/org.velmora2.Velmora2.desktop",
+          "./usr/share/velmora2/MUSIC/Pilot.mid", "./usr/share/velmora2/MUSIC/Pilot.ogg",
+          "./usr/share/velmora2/MUSIC/test.ogg", "./usr/share/applications/org.velmora2.Velmora2.desktop",
           "./usr/share/metainfo/org.velmora2.Velmora2.metainfo.xml",
           "./usr/share/icons/hicolor/16x16/apps/velmora2.png",
           "./usr/share/icons/hicolor/256x256/apps/velmora2.png",
