@@ -1,18 +1,15 @@
 // velmora2-render-music: records every song of a MUSIC folder for the browser
-// build. Each song plays through our sequencer into the desktop's synthesiser
-// at 48 kHz; the recording keeps the start of the first pass and one steady
+// build. Each song plays through our sequencer into FluidSynth with the
+// FluidR3 set at 48 kHz; the recording keeps the start of the first pass and one steady
 // pass to loop, compressed with Opus, and music.json says how they fit.
 #include <opusenc.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tools/render_music/song_render.h"

@@ -26,11 +26,10 @@ constexpr int kChunkFrames = 1024;
 // in. The room's reverb drifts a little from pass to pass, so no two passes
 // are the same to the sample: the first pass may go on as the loop once it
 // differs from it no more than the next pass does (and always below -60 dB).
-// Compared in windows of a tenth of a second.
+// Compared in windows of a tenth of a second. Where one rendering goes over
+// into another (first pass to loop, loop end to loop start) the two are
+// crossfaded over 50 ms.
 constexpr double kSameLevel = 1e-3;
-
-// Where one rendering goes over into another (first pass to loop, loop end to
-// loop start) the two are crossfaded over 50 ms.
 
 std::uint64_t SequencerFrames(std::uint64_t micros, int rate) {
     // The sequencer's own rounding, at tempo 1.

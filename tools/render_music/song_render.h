@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/sound/sequencer.h"
-
 #include "platform/sound/synth.h"
 
 namespace render_music {
