@@ -10,9 +10,11 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/sdl/fluid_synth.h"
+#include "platform/sdl/sdl_backend.h"
 #include "platform/sound/midi_file.h"
 #include "platform/sound/sequencer.h"
 #include "platform/sound/song_recordings.h"
@@ -83,30 +85,43 @@ double Stray(const std::vector<float>& played, const std::vector<float>& recordi
     return Rms(difference) / Rms(recording);
 }
 
-// The three ways a song can reach the output, told apart by what it sounds:
-// its recording, sample for sample; FluidSynth live with the soundfont the
-// recording was made through, close to it but not the same; the built-in
-// synthesiser, another sound altogether.
-TEST(MusicPaths, TheRecordingLiveFluidSynthAndTheBuiltInSynthesiserSoundApart) {
-    if (!fs::exists(kMusic / "skymusic.ogg") || !fs::exists(kRecordingFont)) {
-        GTEST_SKIP() << "needs the recorded songs in " << kMusic << " and " << kRecordingFont;
+// Two folders of the song skymusic: one with its own recording, one with a
+// recording made from another song; and a soundfont folder holding only the
+// set the recordings are made through.
+class MusicPaths : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!fs::exists(kMusic / "skymusic.ogg") || !fs::exists(kRecordingFont)) {
+            GTEST_SKIP() << "needs the recorded songs in " << kMusic << " and " << kRecordingFont;
+        }
+        for (const auto& d : {fonts, recorded, changed}) {
+            fs::create_directories(d);
+        }
+        fs::create_symlink(kRecordingFont, fonts / "FluidR3_GM.sf2");
+        fs::copy_file(kMusic / "skymusic.mid", recorded / "skymusic.mid");
+        fs::copy_file(kMusic / "skymusic.ogg", recorded / "skymusic.ogg");
+        fs::copy_file(kMusic / "skymusic.mid", changed / "skymusic.mid");
+        fs::copy_file(kMusic / "guitar.ogg", changed / "skymusic.ogg");
+        recording = RecordingStart(kMusic / "skymusic.ogg");
+        ASSERT_GT(Rms(recording), 0.01);
     }
+    void TearDown() override {
+        platform::SetSynthFactory({});
+        fs::remove_all(dir);
+    }
+
     const fs::path dir = fs::temp_directory_path() / ("v2_music_paths" + std::to_string(::getpid()));
     const fs::path fonts = dir / "sf2";
     const fs::path recorded = dir / "recorded";
     const fs::path changed = dir / "changed";
-    for (const auto& d : {fonts, recorded, changed}) {
-        fs::create_directories(d);
-    }
-    fs::create_symlink(kRecordingFont, fonts / "FluidR3_GM.sf2");
-    fs::copy_file(kMusic / "skymusic.mid", recorded / "skymusic.mid");
-    fs::copy_file(kMusic / "skymusic.ogg", recorded / "skymusic.ogg");
-    fs::copy_file(kMusic / "skymusic.mid", changed / "skymusic.mid");
-    // A recording made from another song: the song it says it holds is not this one.
-    fs::copy_file(kMusic / "guitar.ogg", changed / "skymusic.ogg");
-    const auto recording = RecordingStart(kMusic / "skymusic.ogg");
-    ASSERT_GT(Rms(recording), 0.01);
+    std::vector<float> recording;
+};
 
+// The three ways a song can reach the output, told apart by what it sounds:
+// its recording, sample for sample; FluidSynth live with the soundfont the
+// recording was made through, close to it but not the same; the built-in
+// synthesiser, another sound altogether.
+TEST_F(MusicPaths, TheRecordingLiveFluidSynthAndTheBuiltInSynthesiserSoundApart) {
     platform::SetSynthFactory(
         platform::RecordingsFirst(recorded, platform::sdl::FluidSynthFactory(fonts.string())));
     const auto fromRecording = PlayedStart(recorded / "skymusic.mid");
@@ -122,7 +137,29 @@ TEST(MusicPaths, TheRecordingLiveFluidSynthAndTheBuiltInSynthesiserSoundApart) {
     EXPECT_LT(Stray(live, recording), 0.5) << "the same song through the same soundfont";
     EXPECT_GT(Rms(builtIn), 0.1 * Rms(recording)) << "the built-in synthesiser sounds";
     EXPECT_GT(Stray(builtIn, recording), 0.7) << "another sound altogether";
-    fs::remove_all(dir);
+}
+
+// The desktop backend's music is the recording of the song where there is
+// one, and FluidSynth for a song whose recording was made from another.
+TEST_F(MusicPaths, TheDesktopBackendPlaysTheRecordingsFirst) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (const auto& [folder, fromRecording] : {std::pair{recorded, true}, std::pair{changed, false}}) {
+        SCOPED_TRACE(folder);
+        const auto sdl = platform::sdl::SdlBackend::Open({.desktop = {.windowed = true},
+                                                          .soundFontDirectory = fonts.string(),
+                                                          .musicDirectory = folder.string()});
+        ASSERT_NE(sdl, nullptr);
+        platform::SetSynthFactory(sdl->Contract().musicSynth);
+        const auto played = PlayedStart(folder / "skymusic.mid");
+        if (fromRecording) {
+            EXPECT_EQ(played, recording);
+        } else {
+            EXPECT_GT(Stray(played, recording), 1e-3);
+            EXPECT_LT(Stray(played, recording), 0.5);
+        }
+        platform::SetSynthFactory({});
+    }
 }
 
 } // namespace
