@@ -239,6 +239,37 @@ TEST(Songs, AreFiveDifferentPiecesAndThePlaySongsRiseInTempo) {
     }
 }
 
+// A song's recording as the player hears it, interleaved stereo: the first
+// pass (its head, then the loop from there).
+struct Heard {
+    std::vector<std::int16_t> pcm;
+    std::uint64_t head = 0;
+    std::uint64_t loop = 0;
+};
+
+Heard Recording(const char* midiPath) {
+    const auto file = std::filesystem::path(midiPath).replace_extension(".ogg");
+    const auto bytes = ReadBytes(file);
+    const auto decoder = platform::VorbisDecoder::Open(
+        std::make_shared<std::vector<unsigned char>>(bytes.begin(), bytes.end()));
+    Heard heard;
+    if (decoder == nullptr) {
+        ADD_FAILURE() << file << " is no recording";
+        return heard;
+    }
+    heard.head = std::stoull(decoder->Comment(platform::kHeadComment).value_or("0"));
+    heard.loop = std::stoull(decoder->Comment(platform::kLoopComment).value_or("0"));
+    heard.pcm.resize(2 * decoder->Frames());
+    heard.pcm.resize(
+        2 * static_cast<std::size_t>(decoder->Read(heard.pcm.data(), static_cast<int>(decoder->Frames()))));
+    EXPECT_EQ(heard.pcm.size(), 2 * (heard.head + heard.loop)) << file;
+    return heard;
+}
+
+double Decibels(double sumOfSquares, std::size_t samples) {
+    return 10.0 * std::log10(sumOfSquares / static_cast<double>(samples) / (32768.0 * 32768.0));
+}
+
 // As the player hears them, from their recordings through the soundfont, the
 // five songs are equally loud: one pass of each loop within 1 dB of the others.
 // At the game's +5 dB master volume their peaks stay under the limiter's knee,
@@ -247,32 +278,54 @@ TEST(Songs, SoundEquallyLoudAsRecordedAndPeakUnderTheLimiter) {
     const double kneeBeforeMasterVolume = 20.0 * std::log10(platform::Limiter::kKnee) - 5.0;
     double quietest = 0.0, loudest = -200.0;
     for (const char* path : kSongs) {
-        const auto file = std::filesystem::path(path).replace_extension(".ogg");
-        const auto bytes = ReadBytes(file);
-        const auto decoder = platform::VorbisDecoder::Open(
-            std::make_shared<std::vector<unsigned char>>(bytes.begin(), bytes.end()));
-        ASSERT_NE(decoder, nullptr) << file << " is no recording";
-        const auto head = std::stoull(decoder->Comment(platform::kHeadComment).value_or("0"));
-        std::vector<std::int16_t> pcm(2 * decoder->Frames());
-        ASSERT_EQ(static_cast<std::uint64_t>(decoder->Read(pcm.data(), static_cast<int>(decoder->Frames()))),
-                  decoder->Frames());
+        const Heard heard = Recording(path);
+        ASSERT_FALSE(heard.pcm.empty()) << path;
         double sum = 0.0;
         int peak = 0;
-        for (std::size_t i = 0; i < pcm.size(); ++i) {
-            peak = std::max(peak, std::abs(static_cast<int>(pcm[i])));
-            if (i >= 2 * head) {
-                sum += static_cast<double>(pcm[i]) * pcm[i];
+        for (std::size_t i = 0; i < heard.pcm.size(); ++i) {
+            peak = std::max(peak, std::abs(static_cast<int>(heard.pcm[i])));
+            if (i >= 2 * heard.head) {
+                sum += static_cast<double>(heard.pcm[i]) * heard.pcm[i];
             }
         }
-        const double decibels =
-            10.0 * std::log10(sum / static_cast<double>(pcm.size() - 2 * head) / (32768.0 * 32768.0));
+        const double decibels = Decibels(sum, heard.pcm.size() - 2 * heard.head);
         const double peakDecibels = 20.0 * std::log10(peak / 32768.0);
-        std::printf("%-20s %6.2f dB RMS, peak %5.1f dBFS\n", file.c_str(), decibels, peakDecibels);
-        EXPECT_LT(peakDecibels, kneeBeforeMasterVolume) << file;
+        std::printf("%-20s %6.2f dB RMS, peak %5.1f dBFS\n", path, decibels, peakDecibels);
+        EXPECT_LT(peakDecibels, kneeBeforeMasterVolume) << path;
         quietest = std::min(quietest, decibels);
         loudest = std::max(loudest, decibels);
     }
     EXPECT_LE(loudest - quietest, 1.0);
+}
+
+// A play song's strongest stretch (its loudest five seconds) comes in its
+// second half, and is over before a level's plane lands (52.4 s after its
+// 3 s caption, where the song starts).
+TEST(Songs, APlaySongPeaksInItsSecondHalfBeforeThePlaneLands) {
+    constexpr std::uint64_t kRate = 44100, kWindow = 5 * kRate;
+    for (const char* path : {kSongs[1], kSongs[2], kSongs[3], kSongs[4]}) {
+        const Heard heard = Recording(path);
+        ASSERT_FALSE(heard.pcm.empty()) << path;
+        double best = -1.0;
+        std::uint64_t bestAt = 0;
+        for (std::uint64_t at = 0; at + kWindow <= heard.loop; at += kRate / 2) {
+            double sum = 0.0;
+            for (std::uint64_t f = at; f < at + kWindow; ++f) {
+                const std::uint64_t from = 2 * (f < heard.head ? f : heard.head + f);
+                sum += static_cast<double>(heard.pcm[from]) * heard.pcm[from] +
+                       static_cast<double>(heard.pcm[from + 1]) * heard.pcm[from + 1];
+            }
+            if (sum > best) {
+                best = sum;
+                bestAt = at;
+            }
+        }
+        const double from = static_cast<double>(bestAt) / kRate;
+        const double length = static_cast<double>(heard.loop) / kRate;
+        std::printf("%-20s loudest 5 s from %4.1f s of %4.1f s\n", path, from, length);
+        EXPECT_GE(from, length / 2) << path;
+        EXPECT_LE(from + 5.0, 52.4 + 3.0) << path;
+    }
 }
 
 } // namespace
