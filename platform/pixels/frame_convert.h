@@ -1,8 +1,9 @@
 #pragma once
 // Pixel rows between the display's RGB565 and the 32-bit true colour that
 // desktop windows, textures and decoded bitmaps hold, with the conversions of
-// pixel_format.h, and the scaling of a whole frame into a larger window. These run on every flip and every
-// bitmap load, so they work a vector of pixels at a time (AVX2 where the processor has it).
+// pixel_format.h, and the scaling of a whole frame into a larger window.
+// These run on every flip and every bitmap load, so they work a vector of
+// pixels at a time (AVX2 where the processor has it).
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -35,7 +36,7 @@ Rect FitRect(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t t
 // Draws whole frames into one place of a target, sharp and even: the frame
 // is scaled by the largest whole number that fits with nearest pixels, and
 // from there smoothly (bilinear) to the place's size, so every source pixel
-// covers the same area and an edge is softened over one target pixel at most.
+// covers the same area and an edge is mixed over two target pixels at most.
 // At a whole-number scale that is exactly nearest pixels. Set up once for a
 // size and place (that allocates); drawing allocates nothing and touches
 // nothing outside the place.
