@@ -331,13 +331,16 @@ void UpdateGame(int /*left*/, int /*right*/, int up, int down, int fire, int ent
     }
     LogMessage("%s%d", "Время м/у кадрами="_cp1251, static_cast<int>(d));
     switch (gameState) {
-    case STATE_PLAYING:
-        for (std::uint32_t left = std::min(d, kLongestUpdateMs); left > 0;) {
+    case STATE_PLAYING: {
+        // Always one update, so that a frame whose clock did not move still reads its keys.
+        std::uint32_t left = std::min(d, kLongestUpdateMs);
+        do {
             const std::uint32_t step = std::min(left, kLongestStepMs);
             UpdatePlay(fire, step);
             left -= step;
-        }
+        } while (left > 0);
         break;
+    }
     case STATE_MENU:
         UpdateTitleMenu(up, down, enter);
         break;
