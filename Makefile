@@ -8,6 +8,7 @@
 # make package - build the Debian package velmora2_VERSION_ARCH.deb in build/release/
 # make fuzz  - run every fuzz target for FUZZ_SECONDS (default 60) under clang with the sanitizers
 # make soak  - SOAK_MINUTES (default 60) of simulated random play under AddressSanitizer
+# make screenshots - the README's pictures, docs/*.png, made again from docs/screenshots.sim
 
 PACKAGES := build-essential cmake ninja-build pkg-config \
 	libsdl2-dev libx11-dev libfluidsynth-dev timgm6mb-soundfont fluid-soundfont-gm libvorbis-dev libstb-dev libcairo2-dev fonts-dejavu-core fonts-dejavu-extra \
@@ -33,7 +34,7 @@ SOAK_MINUTES ?= 60
 # Only the fuzz build needs clang and its libFuzzer runtime; make test builds with GCC.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: all deps deps-web build test web web-if-possible web-bench serve play bench install package fuzz soak clean
+.PHONY: all deps deps-web build test web web-if-possible web-bench serve play bench install package fuzz soak screenshots clean
 
 all: build
 
@@ -96,6 +97,13 @@ soak: deps
 	cmake --preset debug-asan
 	cmake --build --preset debug-asan -j $(JOBS) --target velmora2-soak assets
 	./tools/run-soak.sh build/debug-asan $(SOAK_MINUTES) $(JOBS)
+
+screenshots: build
+	rm -rf $(BUILD)/readme-pictures && mkdir -p $(BUILD)/readme-pictures
+	cd $(BUILD)/readme-pictures && ln -s ../run/DATA ../run/SOUND ../run/MUSIC . && \
+		../tools/sim/velmora2-sim $(CURDIR)/docs/screenshots.sim >/dev/null
+	for name in $$(sed -n 's/^screenshot //p' docs/screenshots.sim); do \
+		cp $(BUILD)/readme-pictures/$$name.png docs/$$name.png; done
 
 clean:
 	rm -rf build compile_commands.json

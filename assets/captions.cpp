@@ -101,9 +101,10 @@ Lettering LevelLettering(const std::vector<std::string>& texts, double boxWidth)
 } // namespace
 
 Picture DrawGameOver() {
-    Lettering style = Gold(Face::SansBold, 3);
-    style.top = 0xffe070;
-    style.bottom = 0xe8401c;
+    // the title's lettering, in the colours of the level caption
+    Lettering style = LevelStyle();
+    style.outlineWidth = 3;
+    style.shadowOffset = 3;
     style.size = FitSize(style, {"GAME OVER"}, 296, 50);
     return DrawSingle(300, 50, [&](cairo_t* cr) {
         DrawLetteringCentred(cr, style, "GAME OVER", 150 - style.shadowOffset / 2,

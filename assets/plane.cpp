@@ -228,26 +228,32 @@ Picture DrawFlyingPlane() {
 }
 
 Picture DrawLandedPlane() {
-    // the same plane at the same height as in flight, standing on its wheels
+    // the same plane at the same height as in flight, standing on its wheels:
+    // two main wheels under the wing, the far one a little behind, and a
+    // tail wheel on a short sprung leg
     return DrawSingle(80, 40, [](cairo_t* cr) {
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-        SetColour(cr, kInk);
-        cairo_set_line_width(cr, 3);
-        cairo_move_to(cr, 47, 21);
-        cairo_line_to(cr, 45, 33);
-        cairo_move_to(cr, 11, 17);
-        cairo_line_to(cr, 10, 35);
-        cairo_stroke(cr);
-        SetColour(cr, 0x9a9aa4);
-        cairo_set_line_width(cr, 1.5);
-        cairo_move_to(cr, 47, 21);
-        cairo_line_to(cr, 45, 33);
-        cairo_move_to(cr, 11, 17);
-        cairo_line_to(cr, 10, 35);
-        cairo_stroke(cr);
+        const auto leg = [cr](double x0, double y0, double x1, double y1, double width,
+                              std::uint32_t colour) {
+            SetColour(cr, kInk);
+            cairo_set_line_width(cr, width + 1.5);
+            cairo_move_to(cr, x0, y0);
+            cairo_line_to(cr, x1, y1);
+            cairo_stroke(cr);
+            SetColour(cr, colour);
+            cairo_set_line_width(cr, width);
+            cairo_move_to(cr, x0, y0);
+            cairo_line_to(cr, x1, y1);
+            cairo_stroke(cr);
+        };
+        leg(51, 21, 50, 32, 2, 0x6a6a74);
+        PaintWheel(cr, 50, 34, 5.2);
         PaintPlaneShape(cr, 0);
-        PaintWheel(cr, 45, 34, 5.8);
-        PaintWheel(cr, 10, 36.6, 3.2);
+        leg(46, 21, 44, 32, 2.4, 0x9a9aa4);
+        PaintWheel(cr, 44, 34, 5.8);
+        // the tail leg slants back from under the fin to its wheel
+        leg(15, 20, 12, 31, 2.6, 0x9a9aa4);
+        PaintWheel(cr, 11, 35, 4.6);
     });
 }
 
@@ -257,6 +263,23 @@ Picture DrawFallingBomb() {
     return DrawSingle(30, 30, [](cairo_t* cr) {
         constexpr std::uint32_t kBombInk = 0x141810;
         cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        // a pale rim round the whole bomb, so that it shows on the dark sky
+        // as on the light one, where its dark outline does
+        cairo_new_path(cr);
+        cairo_move_to(cr, 10.5, 13);
+        cairo_line_to(cr, 19.5, 13);
+        cairo_line_to(cr, 17.5, 18);
+        cairo_line_to(cr, 12.5, 18);
+        cairo_close_path(cr);
+        cairo_save(cr);
+        cairo_translate(cr, 15, 22.2);
+        cairo_scale(cr, 4.3, 6.2);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_restore(cr);
+        SetColour(cr, 0xfff2c8);
+        cairo_set_line_width(cr, 5.6);
+        cairo_stroke(cr);
         // tail fins
         cairo_new_path(cr);
         cairo_move_to(cr, 10.5, 13);
@@ -265,7 +288,7 @@ Picture DrawFallingBomb() {
         cairo_line_to(cr, 12.5, 18);
         cairo_close_path(cr);
         SetColour(cr, kBombInk);
-        cairo_set_line_width(cr, 1.2);
+        cairo_set_line_width(cr, 2.2);
         cairo_stroke_preserve(cr);
         SetColour(cr, 0x7a8c58);
         cairo_fill(cr);
@@ -279,7 +302,7 @@ Picture DrawFallingBomb() {
         cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
         cairo_restore(cr);
         SetColour(cr, kBombInk);
-        cairo_set_line_width(cr, 1.2);
+        cairo_set_line_width(cr, 2.2);
         cairo_stroke_preserve(cr);
         cairo_pattern_t* metal = cairo_pattern_create_linear(10.5, 0, 19.5, 0);
         AddStop(metal, 0, 0xc8d8a0);

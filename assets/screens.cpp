@@ -108,8 +108,8 @@ const std::vector<Tower> kQuietStreet = {{0, {2, 1, 7}}, {1, {2, 4}},           
                                          {17, {2, 7}},   {18, {2, 5, 1, 1, 7}}, {19, {2, 1, 4}}};
 
 // The credits panel covers the middle; only low buildings stand behind it.
-const std::vector<Tower> kCreditsStreet = {{0, {2, 1, 7}},  {1, {2, 4}},          {2, {2, 5, 1, 7}},
-                                           {4, {2, 7}},     {15, {2, 4}},         {17, {2, 3, 7}},
+const std::vector<Tower> kCreditsStreet = {{0, {2, 1, 7}},        {1, {2, 4}},    {2, {2, 5, 1, 7}},
+                                           {4, {2, 7}},           {15, {2, 4}},   {17, {2, 3, 7}},
                                            {18, {2, 5, 1, 1, 7}}, {19, {2, 1, 4}}};
 
 } // namespace
@@ -128,7 +128,8 @@ Picture DrawTitleScreen() {
         for (int row = 0; row < 4; ++row)
             DrawLettering(cr, MenuRow(), rows[row], 72, 243 + 47 * row);
         PaintHint(cr, "\u2191 \u2193 choose    Enter select", 149, 440, 15);
-        PaintHint(cr, "hold Space to drop bombs", 149, 462, 15);
+        PaintHint(cr, "Space drops a bomb", 149, 462, 15);
+        PaintHint(cr, "aimed taps beat a held Space", 149, 484, 15);
     });
 }
 
@@ -158,8 +159,8 @@ Picture DrawCreditsScreen() {
         title.outlineWidth = 3;
         title.shadowOffset = 3;
         DrawLetteringCentred(cr, title, "Velmora 2", 400, 172);
-        PaintHint(cr, "made by the Velmora 2 team", 400, 218, 20);
-        PaintHint(cr, "game code, pictures, sounds and songs", 400, 244, 16);
+        PaintHint(cr, "game code, pictures, sounds and songs", 400, 218, 20);
+        PaintHint(cr, "all made for this game, with free software", 400, 244, 16);
 
         SetColour(cr, 0xf2c46a, 0.4);
         cairo_rectangle(cr, 180, 268, 440, 1);
@@ -167,18 +168,25 @@ Picture DrawCreditsScreen() {
 
         Lettering section = MenuRow();
         section.size = 24;
-        DrawLetteringCentred(cr, section, "Built with", 400, 298);
+        DrawLetteringCentred(cr, section, "Built with", 400, 296);
         const char* tools[][2] = {{"SDL2", "window, keys and sound"},
                                   {"FluidSynth", "plays the music"},
+                                  {"FluidR3_GM", "its instruments, MIT licence"},
                                   {"cairo", "draws every picture"},
-                                  {"DejaVu fonts", "the lettering"}};
-        for (int i = 0; i < 4; ++i) {
-            const double y = 346 + 36 * i;
+                                  {"DejaVu fonts", "the lettering, Bitstream Vera licence"}};
+        // one size for every row, the widest filling the panel to its margin
+        double size = 18;
+        for (const auto& tool : tools) {
+            while (PlainTextWidth(cr, Face::Sans, size, tool[1]) > 262)
+                size -= 0.5;
+        }
+        for (int i = 0; i < 5; ++i) {
+            const double y = 336 + 32 * i;
             const double nameWidth = PlainTextWidth(cr, Face::SansBold, 20, tools[i][0]);
             DrawPlainText(cr, Face::SansBold, 20, 0x000000, tools[i][0], 381 - nameWidth, y + 1);
             DrawPlainText(cr, Face::SansBold, 20, 0xffd27a, tools[i][0], 380 - nameWidth, y);
-            DrawPlainText(cr, Face::Sans, 18, 0x000000, tools[i][1], 401, y + 1);
-            DrawPlainText(cr, Face::Sans, 18, 0xe8e0f0, tools[i][1], 400, y);
+            DrawPlainText(cr, Face::Sans, size, 0x000000, tools[i][1], 401, y + 1);
+            DrawPlainText(cr, Face::Sans, size, 0xe8e0f0, tools[i][1], 400, y);
         }
         PaintHint(cr, "Esc returns to the title", 400, 530, 16);
     });

@@ -90,6 +90,60 @@ void BM_OurConversionScaled1280(benchmark::State& state) {
     }
 }
 
+// Full screen on a 1920 x 1080 desktop: the picture is 1440 x 1080, a scale
+// of 1.8. Ours scales sharp and even (nearest by the whole number that fits,
+// then smoothly); the peer is plain nearest pixels, as the game scaled
+// before: each screen row converted once and gathered, repeated rows copied.
+void BM_OurSharpScaled1920x1080(benchmark::State& state) {
+    std::vector<std::uint32_t> to(1920 * 1080);
+    FrameScaler scaler;
+    scaler.Configure(kW, kH, FitRect(kW, kH, 1920, 1080), TargetLayout::Xrgb8888);
+    for (auto _ : state) {
+        scaler.Draw(Frame().data(), kW, to.data(), 1920 * 4);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_NearestScaled1920x1080(benchmark::State& state) {
+    std::vector<std::uint32_t> to(1920 * 1080);
+    const Rect place = FitRect(kW, kH, 1920, 1080);
+    const int width = place.right - place.left;
+    const int height = place.bottom - place.top;
+    std::vector<int> columns(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        columns[static_cast<std::size_t>(x)] = (2 * x + 1) * kW / (2 * width);
+    }
+    std::vector<std::uint32_t> row(kW);
+    for (auto _ : state) {
+        int previous = -1;
+        for (int y = 0; y < height; ++y) {
+            std::uint32_t* out = to.data() + static_cast<std::size_t>(y + place.top) * 1920 + place.left;
+            const int sourceY = (2 * y + 1) * kH / (2 * height);
+            if (sourceY == previous) {
+                std::memcpy(out, out - 1920, static_cast<std::size_t>(width) * 4);
+                continue;
+            }
+            previous = sourceY;
+            Rgb565ToTrueColourRow(row.data(), Frame().data() + sourceY * kW, kW, TargetLayout::Xrgb8888);
+            for (int x = 0; x < width; ++x) {
+                out[x] = row[static_cast<std::size_t>(columns[static_cast<std::size_t>(x)])];
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+// A 2560 x 1440 desktop: twice with nearest pixels, then smoothly to 1920 x 1440.
+void BM_OurSharpScaled2560x1440(benchmark::State& state) {
+    std::vector<std::uint32_t> to(2560 * 1440);
+    FrameScaler scaler;
+    scaler.Configure(kW, kH, FitRect(kW, kH, 2560, 1440), TargetLayout::Xrgb8888);
+    for (auto _ : state) {
+        scaler.Draw(Frame().data(), kW, to.data(), 2560 * 4);
+        benchmark::ClobberMemory();
+    }
+}
+
 // What every flip pays before drawing: finding the rows that changed (none here).
 void BM_FindChangedRows(benchmark::State& state) {
     FrameChanges changes;
@@ -183,6 +237,9 @@ BENCHMARK(BM_Frame32Memcpy);
 BENCHMARK(BM_OurConversion);
 BENCHMARK(BM_SdlConvertPixels);
 BENCHMARK(BM_OurConversionScaled1280);
+BENCHMARK(BM_OurSharpScaled1920x1080);
+BENCHMARK(BM_NearestScaled1920x1080);
+BENCHMARK(BM_OurSharpScaled2560x1440);
 BENCHMARK(BM_FindChangedRows);
 BENCHMARK(BM_FindChangedRowsOfACursor);
 BENCHMARK(BM_OurFlipIntoTexture);

@@ -23,6 +23,10 @@ namespace {
 // stepped over; the bomb falls at most 27 px, less than a 40-px row. Below
 // 12.5 updates a second the game slows down instead of jumping.
 constexpr std::uint32_t kLongestUpdateMs = 80;
+// A longer frame plays as several steps of at most this much, each with the
+// frame's keys, so bombs are asked for, dropped and landed as at 60 frames a
+// second however slow the display.
+constexpr std::uint32_t kLongestStepMs = 16;
 
 // The game's rules divide in double precision and truncate toward zero.
 std::int32_t Divide(double dividend, double divisor) {
@@ -327,9 +331,16 @@ void UpdateGame(int /*left*/, int /*right*/, int up, int down, int fire, int ent
     }
     LogMessage("%s%d", "Время м/у кадрами="_cp1251, static_cast<int>(d));
     switch (gameState) {
-    case STATE_PLAYING:
-        UpdatePlay(fire, std::min(d, kLongestUpdateMs));
+    case STATE_PLAYING: {
+        // Always one update, so that a frame whose clock did not move still reads its keys.
+        std::uint32_t left = std::min(d, kLongestUpdateMs);
+        do {
+            const std::uint32_t step = std::min(left, kLongestStepMs);
+            UpdatePlay(fire, step);
+            left -= step;
+        } while (left > 0);
         break;
+    }
     case STATE_MENU:
         UpdateTitleMenu(up, down, enter);
         break;

@@ -234,6 +234,157 @@ Rect FitRect(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t t
     return Rect{left, top, left + static_cast<std::int32_t>(w), top + static_cast<std::int32_t>(h)};
 }
 
+namespace {
+
+// A mix's weights: 0 to 64 of 64, so a pair of them fits two signed bytes.
+constexpr std::uint32_t kWhole = 64;
+
+// The taps of `count` target pixels over `source` pixels first scaled by
+// `whole` with nearest pixels: each target pixel's centre, placed in the
+// whole-number picture, mixes the two pixels whose centres lie around it.
+// Both are the same source pixel inside a block, so only the target pixels
+// that straddle a block's edge mix.
+void PlaceTaps(std::vector<FrameScaler::Tap>& taps, std::int32_t source, std::int32_t count,
+               std::int32_t whole) {
+    taps.resize(static_cast<std::size_t>(count));
+    const std::int64_t scaled = static_cast<std::int64_t>(source) * whole;
+    for (std::int32_t i = 0; i < count; ++i) {
+        // The centre at (2i + 1) / 2 target pixels is at num / (2 count) scaled pixel centres.
+        const std::int64_t num = (2 * static_cast<std::int64_t>(i) + 1) * scaled - count;
+        std::int64_t at = num >= 0 ? num / (2 * count) : -1;
+        std::int64_t weight = (num - at * 2 * count) * kWhole / (2 * count);
+        if (at < 0 || at >= scaled - 1) {
+            at = std::clamp<std::int64_t>(at, 0, scaled - 1);
+            weight = 0;
+        }
+        std::int64_t first = at / whole;
+        if ((at + 1) / whole == first) {
+            weight = 0;
+        } else if (weight == kWhole) {
+            first += 1;
+            weight = 0;
+        }
+        taps[static_cast<std::size_t>(i)] =
+            FrameScaler::Tap{static_cast<std::int32_t>(first), static_cast<std::int32_t>(weight)};
+    }
+}
+
+// `a` with `weight`/64 of `b`, each byte on its own, rounded.
+inline std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+    const std::uint32_t keep = kWhole - weight;
+    const std::uint32_t rb = ((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight + 0x00200020u) >> 6;
+    const std::uint32_t ag =
+        ((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight + 0x00200020u;
+    return (rb & 0x00FF00FFu) | ((ag << 2) & 0xFF00FF00u);
+}
+
+// The weight pair of one byte as the wide path reads it: what `a` keeps, then what `b` gives.
+std::uint16_t WeightPair(std::uint32_t weight) {
+    return static_cast<std::uint16_t>((kWhole - weight) | (weight << 8));
+}
+
+// Two rows mixed with one weight, a target row between two source rows.
+void MixRowsPlain(std::uint32_t* to, const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight,
+                  std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        to[i] = Mix(a[i], b[i], weight);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) void MixRowsAvx2(std::uint32_t* to, const std::uint32_t* a,
+                                                 const std::uint32_t* b, std::uint32_t weight,
+                                                 std::size_t n) {
+    const __m256i pair = _mm256_set1_epi16(static_cast<short>(WeightPair(weight)));
+    const __m256i half = _mm256_set1_epi16(32);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+        // Each byte of `a` beside its byte of `b`, times the pair of weights, summed.
+        const __m256i low = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(va, vb), pair);
+        const __m256i high = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(va, vb), pair);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                            _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(low, half), 6),
+                                                _mm256_srli_epi16(_mm256_add_epi16(high, half), 6)));
+    }
+    MixRowsPlain(to + i, a + i, b + i, weight, n - i);
+}
+#endif
+
+void MixRows(std::uint32_t* to, const std::uint32_t* a, const std::uint32_t* b, std::uint32_t weight,
+             std::size_t n) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (WideMovesInUse()) {
+        MixRowsAvx2(to, a, b, weight, n);
+        return;
+    }
+#endif
+    MixRowsPlain(to, a, b, weight, n);
+}
+
+// Each target pixel of a row: source pixel `first[i]` mixed with the one
+// after it by its `pairs`.
+void MixAcrossPlain(std::uint32_t* to, const std::uint32_t* row, const std::int32_t* first,
+                    const std::uint16_t* pairs, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint32_t* at = row + first[i];
+        to[i] = Mix(at[0], at[1], pairs[4 * i] >> 8);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Both taps of a pixel come in one 8-byte load, shuffled so that each byte
+// of the first sits beside its byte of the second.
+__attribute__((target("avx2"))) inline __m256i MixFour(const std::uint32_t* row, const std::int32_t* first,
+                                                       const std::uint16_t* pairs) {
+    const auto taps = [row](std::int32_t at) {
+        std::int64_t both;
+        std::memcpy(&both, row + at, sizeof both);
+        return both;
+    };
+    const __m256i side = _mm256_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15, 0, 4, 1, 5, 2,
+                                          6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const __m256i pairsOfTaps = _mm256_shuffle_epi8(
+        _mm256_setr_epi64x(taps(first[0]), taps(first[1]), taps(first[2]), taps(first[3])), side);
+    const __m256i sums =
+        _mm256_maddubs_epi16(pairsOfTaps, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs)));
+    return _mm256_srli_epi16(_mm256_add_epi16(sums, _mm256_set1_epi16(32)), 6);
+}
+
+__attribute__((target("avx2"))) void MixAcrossAvx2(std::uint32_t* to, const std::uint32_t* row,
+                                                   const std::int32_t* first, const std::uint16_t* pairs,
+                                                   std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i low = MixFour(row, first + i, pairs + 4 * i);
+        const __m256i high = MixFour(row, first + i + 4, pairs + 4 * i + 16);
+        // Packing works within each half: back into the pixels' order.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8));
+    }
+    MixAcrossPlain(to + i, row, first + i, pairs + 4 * i, n - i);
+}
+#endif
+
+void MixAcross(std::uint32_t* to, const std::uint32_t* row, const std::int32_t* first,
+               const std::uint16_t* pairs, std::size_t n) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (WideMovesInUse()) {
+        MixAcrossAvx2(to, row, first, pairs, n);
+        return;
+    }
+#endif
+    MixAcrossPlain(to, row, first, pairs, n);
+}
+
+// The source pixel rows a place row needs end at this one.
+std::int32_t LastRowUsed(const FrameScaler::Tap& t) {
+    return t.first + (t.weight != 0 ? 1 : 0);
+}
+
+} // namespace
+
 void FrameScaler::Configure(std::int32_t sourceWidth, std::int32_t sourceHeight, const Rect& place,
                             TargetLayout layout) {
     const std::int32_t width = place.right - place.left;
@@ -246,76 +397,133 @@ void FrameScaler::Configure(std::int32_t sourceWidth, std::int32_t sourceHeight,
     sourceHeight_ = sourceHeight;
     place_ = place;
     layout_ = layout;
-    columns_.resize(static_cast<std::size_t>(width));
-    for (std::int32_t x = 0; x < width; ++x) {
-        columns_[static_cast<std::size_t>(x)] =
-            static_cast<std::int32_t>((2 * static_cast<std::int64_t>(x) + 1) * sourceWidth / (2 * width));
+    across_ = layout == TargetLayout::Rgb565 ? TargetLayout::Xrgb8888 : layout;
+    const std::int32_t whole = std::max(1, std::min(width / sourceWidth, height / sourceHeight));
+    PlaceTaps(columns_, sourceWidth, width, whole);
+    PlaceTaps(rows_, sourceHeight, height, whole);
+    smoothAcross_ = std::any_of(columns_.begin(), columns_.end(), [](const Tap& t) { return t.weight != 0; });
+    nearest_.resize(columns_.size());
+    std::transform(columns_.begin(), columns_.end(), nearest_.begin(), [](const Tap& t) { return t.first; });
+    byteWeights_.resize(4 * columns_.size());
+    for (std::size_t x = 0; x < columns_.size(); ++x) {
+        std::fill_n(byteWeights_.begin() + static_cast<std::ptrdiff_t>(4 * x), 4,
+                    WeightPair(static_cast<std::uint32_t>(columns_[x].weight)));
     }
-    // A source row no place row shows (when shrinking) starts where the next one does.
-    firstRow_.assign(static_cast<std::size_t>(sourceHeight) + 1, height);
-    for (std::int32_t y = height - 1; y >= 0; --y) {
-        const auto sourceY =
-            static_cast<std::size_t>((2 * static_cast<std::int64_t>(y) + 1) * sourceHeight / (2 * height));
-        firstRow_[sourceY] = y;
+    // One pixel more, which a last column's second tap reads with no weight.
+    row_.assign(static_cast<std::size_t>(sourceWidth) + 1, 0);
+    for (auto& scaled : scaled_) {
+        scaled.resize(static_cast<std::size_t>(width));
     }
-    for (std::int32_t s = sourceHeight - 1; s >= 0; --s) {
-        firstRow_[static_cast<std::size_t>(s)] =
-            std::min(firstRow_[static_cast<std::size_t>(s)], firstRow_[static_cast<std::size_t>(s) + 1]);
-    }
-    row_.resize(static_cast<std::size_t>(sourceWidth));
+    mixed_.resize(layout == TargetLayout::Rgb565 ? static_cast<std::size_t>(width) : 0);
 }
 
 void FrameScaler::Draw(const std::uint16_t* pixels, std::int32_t stride, void* target, std::int32_t pitch) {
     DrawRows(pixels, stride, 0, sourceHeight_, target, pitch);
 }
 
-Rect FrameScaler::DrawRows(const std::uint16_t* pixels, std::int32_t stride, std::int32_t top,
-                           std::int32_t bottom, void* target, std::int32_t pitch, std::int32_t targetTop) {
+Rect FrameScaler::RowsShowing(std::int32_t top, std::int32_t bottom) const {
     top = std::max(top, 0);
     bottom = std::min(bottom, sourceHeight_);
-    if (!Configured() || pixels == nullptr || target == nullptr || top >= bottom) {
+    if (!Configured() || top >= bottom) {
+        return Rect{};
+    }
+    // Both ends of every row's taps climb with the row.
+    const auto first = std::partition_point(rows_.begin(), rows_.end(),
+                                            [top](const Tap& t) { return LastRowUsed(t) < top; });
+    const auto end =
+        std::partition_point(first, rows_.end(), [bottom](const Tap& t) { return t.first < bottom; });
+    if (first == end) {
+        return Rect{};
+    }
+    return Rect{place_.left, place_.top + static_cast<std::int32_t>(first - rows_.begin()), place_.right,
+                place_.top + static_cast<std::int32_t>(end - rows_.begin())};
+}
+
+const std::uint32_t* FrameScaler::Across(const std::uint16_t* pixels, std::int32_t stride,
+                                         std::int32_t sourceY) {
+    for (int i = 0; i < 2; ++i) {
+        if (scaledRow_[i] == sourceY) {
+            return scaled_[i].data();
+        }
+    }
+    // The rows are asked for in order: the older of the two kept is not needed again.
+    const int slot = scaledRow_[0] < scaledRow_[1] ? 0 : 1;
+    scaledRow_[slot] = sourceY;
+    std::uint32_t* to = scaled_[slot].data();
+    const std::uint16_t* from = pixels + static_cast<std::ptrdiff_t>(sourceY) * stride;
+    const std::size_t width = scaled_[slot].size();
+    if (static_cast<std::int32_t>(width) == sourceWidth_ && !smoothAcross_) {
+        Rgb565ToTrueColourRow(to, from, width, across_);
+        return to;
+    }
+    Rgb565ToTrueColourRow(row_.data(), from, static_cast<std::size_t>(sourceWidth_), across_);
+    if (!smoothAcross_) {
+        Gather(to, row_.data(), nearest_.data(), width);
+        return to;
+    }
+    MixAcross(to, row_.data(), nearest_.data(), byteWeights_.data(), width);
+    return to;
+}
+
+Rect FrameScaler::DrawRows(const std::uint16_t* pixels, std::int32_t stride, std::int32_t top,
+                           std::int32_t bottom, void* target, std::int32_t pitch, std::int32_t targetTop) {
+    const Rect drawn = RowsShowing(top, bottom);
+    if (pixels == nullptr || target == nullptr || drawn.bottom <= drawn.top) {
         return Rect{};
     }
     const std::int32_t width = place_.right - place_.left;
-    const std::int32_t height = place_.bottom - place_.top;
     const std::size_t bytes = static_cast<std::size_t>(width) * BytesPerPixel(layout_);
-    const bool sameWidth = width == sourceWidth_;
-    const std::int32_t first = firstRow_[static_cast<std::size_t>(top)];
-    const std::int32_t end = firstRow_[static_cast<std::size_t>(bottom)];
     unsigned char* origin = static_cast<unsigned char*>(target) +
                             static_cast<std::ptrdiff_t>(place_.top - targetTop) * pitch +
                             static_cast<std::ptrdiff_t>(place_.left) * BytesPerPixel(layout_);
-    std::int32_t previous = -1;
-    for (std::int32_t y = first; y < end; ++y) {
+    // The frame may have changed since the last draw: no scaled row is kept from it.
+    scaledRow_[0] = scaledRow_[1] = -1;
+    const Tap* previous = nullptr;
+    for (std::int32_t y = drawn.top - place_.top; y < drawn.bottom - place_.top; ++y) {
         unsigned char* row = origin + static_cast<std::ptrdiff_t>(y) * pitch;
-        const auto sourceY =
-            static_cast<std::int32_t>((2 * static_cast<std::int64_t>(y) + 1) * sourceHeight_ / (2 * height));
-        if (sourceY == previous) {
+        const Tap& t = rows_[static_cast<std::size_t>(y)];
+        if (previous != nullptr && previous->first == t.first && previous->weight == t.weight) {
             // A row repeated by the scaling is the row above once more.
             std::memcpy(row, row - pitch, bytes);
             continue;
         }
-        previous = sourceY;
-        const std::uint16_t* from = pixels + static_cast<std::ptrdiff_t>(sourceY) * stride;
-        if (layout_ == TargetLayout::Rgb565) {
+        previous = &t;
+        const std::uint16_t* from = pixels + static_cast<std::ptrdiff_t>(t.first) * stride;
+        if (layout_ == TargetLayout::Rgb565 && !smoothAcross_ && t.weight == 0) {
             auto* to = reinterpret_cast<std::uint16_t*>(row);
-            if (sameWidth) {
+            if (width == sourceWidth_) {
                 std::memcpy(to, from, bytes);
             } else {
                 for (std::int32_t x = 0; x < width; ++x) {
-                    to[x] = from[columns_[static_cast<std::size_t>(x)]];
+                    to[x] = from[nearest_[static_cast<std::size_t>(x)]];
                 }
             }
-        } else if (sameWidth) {
-            Rgb565ToTrueColourRow(reinterpret_cast<std::uint32_t*>(row), from,
-                                  static_cast<std::size_t>(width), layout_);
+            continue;
+        }
+        if (!smoothAcross_ && t.weight == 0) {
+            // Nearest pixels only: converted straight into the target.
+            auto* to = reinterpret_cast<std::uint32_t*>(row);
+            if (width == sourceWidth_) {
+                Rgb565ToTrueColourRow(to, from, static_cast<std::size_t>(width), layout_);
+            } else {
+                Rgb565ToTrueColourRow(row_.data(), from, static_cast<std::size_t>(sourceWidth_), layout_);
+                Gather(to, row_.data(), nearest_.data(), static_cast<std::size_t>(width));
+            }
+            continue;
+        }
+        const std::uint32_t* a = Across(pixels, stride, t.first);
+        auto* out = layout_ == TargetLayout::Rgb565 ? mixed_.data() : reinterpret_cast<std::uint32_t*>(row);
+        if (t.weight == 0) {
+            std::memcpy(out, a, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
         } else {
-            Rgb565ToTrueColourRow(row_.data(), from, row_.size(), layout_);
-            Gather(reinterpret_cast<std::uint32_t*>(row), row_.data(), columns_.data(),
-                   static_cast<std::size_t>(width));
+            const std::uint32_t* b = Across(pixels, stride, t.first + 1);
+            MixRows(out, a, b, static_cast<std::uint32_t>(t.weight), static_cast<std::size_t>(width));
+        }
+        if (layout_ == TargetLayout::Rgb565) {
+            XrgbToRgb565Row(reinterpret_cast<std::uint16_t*>(row), out, static_cast<std::size_t>(width));
         }
     }
-    return Rect{place_.left, place_.top + first, place_.right, place_.top + end};
+    return drawn;
 }
 
 // Changed rows this close together are sent as one band: a band costs a

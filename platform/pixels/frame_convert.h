@@ -1,9 +1,9 @@
 #pragma once
 // Pixel rows between the display's RGB565 and the 32-bit true colour that
 // desktop windows, textures and decoded bitmaps hold, with the conversions of
-// pixel_format.h, and the nearest-pixel scaling of a whole frame into a larger
-// window. These run on every flip and every bitmap load, so they work a
-// vector of pixels at a time (AVX2 where the processor has it).
+// pixel_format.h, and the scaling of a whole frame into a larger window.
+// These run on every flip and every bitmap load, so they work a vector of
+// pixels at a time (AVX2 where the processor has it).
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -33,9 +33,13 @@ void XrgbToRgb565Row(std::uint16_t* to, const std::uint32_t* from, std::size_t n
 Rect FitRect(std::int32_t sourceWidth, std::int32_t sourceHeight, std::int32_t targetWidth,
              std::int32_t targetHeight);
 
-// Draws whole frames into one place of a target, each target pixel taking the
-// source pixel nearest to its centre. Set up once for a size and place (that
-// allocates); drawing allocates nothing and touches nothing outside the place.
+// Draws whole frames into one place of a target, sharp and even: the frame
+// is scaled by the largest whole number that fits with nearest pixels, and
+// from there smoothly (bilinear) to the place's size, so every source pixel
+// covers the same area and an edge is mixed over two target pixels at most.
+// At a whole-number scale that is exactly nearest pixels. Set up once for a
+// size and place (that allocates); drawing allocates nothing and touches
+// nothing outside the place.
 class FrameScaler {
   public:
     void Configure(std::int32_t sourceWidth, std::int32_t sourceHeight, const Rect& place,
@@ -45,20 +49,41 @@ class FrameScaler {
 
     // `stride` in pixels; `target` is the target's first row, `pitch` in bytes.
     void Draw(const std::uint16_t* pixels, std::int32_t stride, void* target, std::int32_t pitch);
-    // Draws only the target rows that show source rows [top, bottom), into a
-    // target whose first row in memory is row `targetTop`. Returns the target
-    // rectangle drawn.
+    // The target rectangle that shows anything of source rows [top, bottom).
+    Rect RowsShowing(std::int32_t top, std::int32_t bottom) const;
+    // Draws only the target rows that show source rows [top, bottom) (those
+    // of RowsShowing), into a target whose first row in memory is row
+    // `targetTop`; it reads the source rows next to them as well. Returns the
+    // target rectangle drawn.
     Rect DrawRows(const std::uint16_t* pixels, std::int32_t stride, std::int32_t top, std::int32_t bottom,
                   void* target, std::int32_t pitch, std::int32_t targetTop = 0);
 
+    // Where one target column or row takes its colour from: source pixel
+    // `first`, mixed with `weight`/64 of the one after it.
+    struct Tap {
+        std::int32_t first = 0;
+        std::int32_t weight = 0;
+    };
+
   private:
+    // One source row scaled across into the layout `across_`, kept for the
+    // target rows after it that show it too.
+    const std::uint32_t* Across(const std::uint16_t* pixels, std::int32_t stride, std::int32_t sourceY);
+
     std::int32_t sourceWidth_ = 0;
     std::int32_t sourceHeight_ = 0;
     Rect place_;
     TargetLayout layout_ = TargetLayout::Xrgb8888;
-    std::vector<std::int32_t> columns_;  // source column of each place column
-    std::vector<std::int32_t> firstRow_; // first place row of each source row, and the height last
-    std::vector<std::uint32_t> row_;     // one source row converted, when scaling across
+    TargetLayout across_ = TargetLayout::Xrgb8888;
+    bool smoothAcross_ = false;              // whether any column mixes two
+    std::vector<Tap> columns_;               // of each place column
+    std::vector<std::int32_t> nearest_;      // the source column of each place column, when none mixes
+    std::vector<std::uint16_t> byteWeights_; // each column's pair of weights, once for each of its bytes
+    std::vector<Tap> rows_;                  // of each place row
+    std::vector<std::uint32_t> row_;         // one source row converted
+    std::vector<std::uint32_t> scaled_[2];   // two source rows scaled across
+    std::vector<std::uint32_t> mixed_;       // a mixed row on its way to a 16-bit target
+    std::int32_t scaledRow_[2] = {-1, -1};
 };
 
 // Which rows of a frame differ from the frame before: on a desktop most of

@@ -1,5 +1,6 @@
 #include "platform/sdl/sdl_display.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -196,14 +197,11 @@ bool SdlDisplay::OpenRenderer() {
     }
     LayoutOf(format, &layout);
     SDL_RenderSetLogicalSize(renderer_, width_, height_);
-    texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, width_, height_);
-    if (texture_ == nullptr) {
+    textureFormat_ = format;
+    textureLayout_ = layout;
+    if (!FitTexture()) {
         return false;
     }
-    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-    scaler_.Configure(width_, height_, Rect{0, 0, width_, height_}, layout);
-    changes_.Forget();
     path_ = PresentPath::Renderer;
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -276,21 +274,62 @@ void SdlDisplay::PresentToSurface(const Frame& frame) {
     }
 }
 
+bool SdlDisplay::FitTexture() {
+    int outputWidth = 0;
+    int outputHeight = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0) {
+        outputWidth = width_;
+        outputHeight = height_;
+    }
+    const Rect fit = FitRect(width_, height_, outputWidth, outputHeight);
+    const int fitWidth = fit.right - fit.left;
+    const int fitHeight = fit.bottom - fit.top;
+    if (texture_ != nullptr && fitWidth == fitWidth_ && fitHeight == fitHeight_) {
+        return true;
+    }
+    // The frame goes up by the largest whole number that fits with nearest
+    // pixels, here; the renderer takes it smoothly the rest of the way, so
+    // every frame pixel covers the same area of the screen.
+    const int whole = std::max(1, std::min(fitWidth / width_, fitHeight / height_));
+    if (texture_ != nullptr) {
+        SDL_DestroyTexture(texture_);
+    }
+    texture_ = SDL_CreateTexture(renderer_, textureFormat_, SDL_TEXTUREACCESS_STREAMING, width_ * whole,
+                                 height_ * whole);
+    if (texture_ == nullptr) {
+        fitWidth_ = fitHeight_ = 0;
+        return false;
+    }
+    fitWidth_ = fitWidth;
+    fitHeight_ = fitHeight;
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+    const bool exact = fitWidth == width_ * whole && fitHeight == height_ * whole;
+    SDL_SetTextureScaleMode(texture_, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    scaler_.Configure(width_, height_, Rect{0, 0, width_ * whole, height_ * whole}, textureLayout_);
+    changes_.Forget();
+    return true;
+}
+
 void SdlDisplay::PresentToRenderer(const Frame& frame) {
+    // A resized window or another screen may want another whole number.
+    if (!FitTexture()) {
+        return;
+    }
     // The rows from the first changed one to the last, in one update: a
     // locked texture need not hold its old pixels, so no row in between is left out.
     const auto bands = changes_.Update(frame);
     if (!bands.empty()) {
         const int top = bands.front().top;
         const int bottom = bands.back().bottom;
-        const SDL_Rect rows{0, top, width_, bottom - top};
+        const Rect shown = scaler_.RowsShowing(top, bottom);
+        const SDL_Rect rows{shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top};
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(texture_, &rows, &pixels, &pitch) != 0) {
             changes_.Forget();
             return;
         }
-        scaler_.DrawRows(frame.pixels, frame.stride, top, bottom, pixels, pitch, top);
+        scaler_.DrawRows(frame.pixels, frame.stride, top, bottom, pixels, pitch, shown.top);
         SDL_UnlockTexture(texture_);
     }
     SDL_RenderClear(renderer_);
@@ -303,6 +342,7 @@ void SdlDisplay::Close() {
         SDL_DestroyTexture(texture_);
         texture_ = nullptr;
     }
+    fitWidth_ = fitHeight_ = 0;
     if (renderer_ != nullptr) {
         SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;

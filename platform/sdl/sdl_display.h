@@ -1,7 +1,7 @@
 #pragma once
 // The display on the real desktop: the 800 x 600 picture scaled into the
-// game's SDL window with its aspect kept and black bars, nearest-pixel
-// scaling, at most one flip per display refresh. Each flip converts the
+// game's SDL window with its aspect kept and black bars, scaled sharp and
+// even (FrameScaler), at most one flip per display refresh. Each flip converts the
 // RGB565 frame once, straight into the memory the desktop shows: the window's
 // own surface where drawing is done in software anyway, or a streaming
 // texture of the accelerated renderer's native format.
@@ -87,6 +87,9 @@ class SdlDisplay final : public DisplayOutput {
     bool OpenRenderer();
     void PresentToSurface(const Frame& frame);
     void PresentToRenderer(const Frame& frame);
+    // Makes the texture the frame times the whole number that fits the
+    // renderer's output, anew when that changes.
+    bool FitTexture();
     // Notes when the desktop needs the whole picture again (the window was
     // uncovered, shown or resized); SDL calls it as it queues each event.
     static int WatchWindow(void* display, SDL_Event* event);
@@ -110,6 +113,10 @@ class SdlDisplay final : public DisplayOutput {
     // Renderer path.
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    Uint32 textureFormat_ = SDL_PIXELFORMAT_ARGB8888;
+    TargetLayout textureLayout_ = TargetLayout::Xrgb8888;
+    int fitWidth_ = 0; // the picture's size on the output the texture was made for
+    int fitHeight_ = 0;
     FrameScaler scaler_;
     FrameChanges changes_;
     FramePacer pacer_;

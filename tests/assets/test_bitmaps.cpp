@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iostream>
 #include <set>
 #include <string>
 
@@ -281,6 +284,87 @@ TEST(Captions, KeepClearOfTheirEdges) {
             EXPECT_TRUE(IsKey(Pixel(b, b.width - 1, y))) << path;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Relative luminance of an sRGB colour, and the contrast ratio of two, as
+// legibility guides measure them.
+double Luminance(std::uint32_t p) {
+    const auto channel = [](std::uint32_t v) {
+        const double c = v / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(p >> 16 & 0xff) + 0.7152 * channel(p >> 8 & 0xff) + 0.0722 * channel(p & 0xff);
+}
+
+double Contrast(double a, double b) {
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+TEST(FallingBomb, StandsOutFromTheSkyWhereverItFalls) {
+    // The bomb's edge against the sky pixels just outside it, at every place
+    // a bomb falls through the sky: centred in a column, from the plane's
+    // highest row down to the ground. The edge is a pale rim with a dark
+    // outline inside it: the rim shows on the dark sky, the outline where the
+    // rim melts into a light one (the moon).
+    const auto bomb = Load("DATA/BASIC/bomba.bmp");
+    const auto sky = Load("DATA/LEVEL1/FonGame1.bmp");
+    // Each opaque pixel's distance in steps from the nearest key pixel.
+    std::vector<int> depth(static_cast<std::size_t>(bomb.width * bomb.height), 0);
+    const auto at = [&](int x, int y) -> int {
+        return x < 0 || y < 0 || x >= bomb.width || y >= bomb.height
+                   ? 0
+                   : depth[static_cast<std::size_t>(y * bomb.width + x)];
+    };
+    for (int y = 0; y < bomb.height; ++y)
+        for (int x = 0; x < bomb.width; ++x)
+            depth[static_cast<std::size_t>(y * bomb.width + x)] = IsKey(Pixel(bomb, x, y)) ? 0 : 1000;
+    for (int layer = 1; layer <= 4; ++layer)
+        for (int y = 0; y < bomb.height; ++y)
+            for (int x = 0; x < bomb.width; ++x) {
+                int& d = depth[static_cast<std::size_t>(y * bomb.width + x)];
+                if (d > layer &&
+                    std::min({at(x - 1, y), at(x + 1, y), at(x, y - 1), at(x, y + 1)}) == layer - 1)
+                    d = layer;
+            }
+    double tone[4] = {};
+    int count[4] = {};
+    for (int y = 0; y < bomb.height; ++y)
+        for (int x = 0; x < bomb.width; ++x)
+            if (at(x, y) >= 1 && at(x, y) <= 4) {
+                tone[at(x, y) - 1] += Luminance(Pixel(bomb, x, y));
+                ++count[at(x, y) - 1];
+            }
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_GT(count[i], 0);
+        tone[i] /= count[i];
+    }
+    const double rim = tone[0];
+    const double outline = *std::min_element(tone + 1, tone + 4);
+    double leastRim = 100;
+    double least = 100;
+    for (int column = 0; column < 20; ++column) {
+        for (int top = 36; top + bomb.height <= 580; top += 2) {
+            double around = 0;
+            int n = 0;
+            for (int y = 0; y < bomb.height; ++y)
+                for (int x = 0; x < bomb.width; ++x)
+                    if (at(x, y) == 0 &&
+                        std::max({at(x - 1, y), at(x + 1, y), at(x, y - 1), at(x, y + 1)}) > 0) {
+                        around += Luminance(Pixel(sky, 40 * column + 5 + x, top + y));
+                        ++n;
+                    }
+            const double behind = around / n;
+            leastRim = std::min(leastRim, Contrast(rim, behind));
+            least = std::min(least, std::max(Contrast(rim, behind), Contrast(outline, behind)));
+        }
+    }
+    std::cout << "the bomb against the sky: at least " << least << ":1 (its rim alone at least " << leastRim
+              << ":1)\n";
+    EXPECT_GE(least, 3.0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "tests/scenario/sim_run.h"
@@ -73,3 +74,26 @@ TEST_P(FrameRate, PlaysTheSameLevelToItsLanding) {
 
 INSTANTIATE_TEST_SUITE_P(Steps, FrameRate, ::testing::Values(1, 3, 7, 16, 33, 44, 59, 83, 150),
                          [](const auto& info) { return std::to_string(info.param) + "ms"; });
+
+// Space held over the same cities for two minutes each crashes the plane as
+// often on a 17-frames-a-second display as at 60: a long frame asks for and
+// drops bombs as the short frames it stands for would.
+TEST(FrameRate, HeldSpaceCrashesAsOftenAtSeventeenFramesASecondAsAtSixty) {
+    const auto crashes = [](int step) {
+        int n = 0;
+        for (const long long city :
+             {1700000100LL, 1700000200LL, 1700000300LL, 1700000400LL, 1700000500LL, 1700000600LL}) {
+            const auto run = RunSim("held-space-" + std::to_string(step) + "-" + std::to_string(city),
+                                    "calendar " + std::to_string(city) + "\nstep " + std::to_string(step) +
+                                        "\nframes 3\ntap enter\nframes 2\npress space\nwait 120000\n");
+            EXPECT_EQ(run.exitCode, 0) << run.errors;
+            const auto sounds = run.EventsStartingWith("sound ");
+            n += static_cast<int>(std::count(sounds.begin(), sounds.end(), "sound 5")); // the crash
+        }
+        return n;
+    };
+    const int at60 = crashes(16);
+    const int at17 = crashes(59);
+    EXPECT_GT(at60, 0) << "held Space is meant to lose now and then";
+    EXPECT_LE(std::abs(at17 - at60), 1) << at60 << " crashes at 16 ms frames, " << at17 << " at 59 ms";
+}

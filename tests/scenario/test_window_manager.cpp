@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,12 @@ double ScaledMatch(const scenario::Picture& shot, const platform::DecodedBitmap&
                    int left, int top) {
     const int width = static_cast<int>(bitmap.width * scale),
               height = static_cast<int>(bitmap.height * scale);
+    // A screen pixel shows the colours of the picture's pixels around its
+    // place: between the least and the most of the two by two there.
+    const auto around = [](double at, int size) {
+        const int first = std::clamp(static_cast<int>(std::floor(at - 0.5)), 0, size - 1);
+        return std::pair{first, std::min(first + 1, size - 1)};
+    };
     int same = 0, all = 0;
     for (int dy = 3; dy < height; dy += 7) {
         for (int dx = 3; dx < width; dx += 7) {
@@ -41,14 +48,22 @@ double ScaledMatch(const scenario::Picture& shot, const platform::DecodedBitmap&
             if (sx >= shot.width || sy >= shot.height) {
                 continue;
             }
-            const int x = std::min(bitmap.width - 1, static_cast<int>((dx + 0.5) / scale));
-            const int y = std::min(bitmap.height - 1, static_cast<int>((dy + 0.5) / scale));
-            const std::uint32_t want = bitmap.pixels[static_cast<std::size_t>(y) * bitmap.width + x];
+            const auto [x0, x1] = around((dx + 0.5) / scale, bitmap.width);
+            const auto [y0, y1] = around((dy + 0.5) / scale, bitmap.height);
             const std::uint32_t got = shot.Pixel(sx, sy);
             bool ok = true;
             for (int shift : {0, 8, 16}) {
-                ok = ok && std::abs(static_cast<int>((want >> shift) & 0xFF) -
-                                    static_cast<int>((got >> shift) & 0xFF)) <= 8;
+                int least = 255, most = 0;
+                for (const int y : {y0, y1}) {
+                    for (const int x : {x0, x1}) {
+                        const int v = static_cast<int>(
+                            (bitmap.pixels[static_cast<std::size_t>(y) * bitmap.width + x] >> shift) & 0xFF);
+                        least = std::min(least, v);
+                        most = std::max(most, v);
+                    }
+                }
+                const int v = static_cast<int>((got >> shift) & 0xFF);
+                ok = ok && v >= least - 8 && v <= most + 8;
             }
             same += ok;
         }

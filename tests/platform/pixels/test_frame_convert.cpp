@@ -115,14 +115,124 @@ TEST_P(FrameRows, ScalingRepeatsEachPixelNearestToTheTargetPixelCentre) {
         }
     }
 
-    // 5 across into 8: the pixel nearest each target pixel's centre.
+    // 5 across into 15: three times each, nothing mixed.
     const auto row = Numbered(5, 1);
-    std::vector<std::uint32_t> wide(8, 0);
-    scaler.Configure(5, 1, Rect{0, 0, 8, 1}, TargetLayout::Xrgb8888);
-    scaler.Draw(row.data(), 5, wide.data(), 8 * 4);
-    const int columns[8] = {0, 0, 1, 2, 2, 3, 4, 4};
-    for (int x = 0; x < 8; ++x) {
-        EXPECT_EQ(wide[static_cast<std::size_t>(x)], 0xFF000000u | Rgb565ToXrgb(row[columns[x]])) << x;
+    std::vector<std::uint32_t> wide(15 * 3, 0);
+    scaler.Configure(5, 1, Rect{0, 0, 15, 3}, TargetLayout::Xrgb8888);
+    scaler.Draw(row.data(), 5, wide.data(), 15 * 4);
+    for (int x = 0; x < 15; ++x) {
+        EXPECT_EQ(wide[static_cast<std::size_t>(x)], 0xFF000000u | Rgb565ToXrgb(row[x / 3])) << x;
+    }
+}
+
+// Scales between whole numbers that a desktop meets: 1.8 (a 1920 x 1080
+// screen), 1.4, 2.5 and 3.6.
+struct Scale {
+    std::int32_t width = 0, height = 0, placeWidth = 0, placeHeight = 0;
+};
+constexpr Scale kScales[] = {{40, 30, 72, 54}, {40, 30, 56, 42}, {40, 30, 100, 75}, {20, 15, 72, 54}};
+
+std::vector<std::uint32_t> Scaled(const std::vector<std::uint16_t>& source, const Scale& s) {
+    std::vector<std::uint32_t> target(static_cast<std::size_t>(s.placeWidth * s.placeHeight), 0);
+    FrameScaler scaler;
+    scaler.Configure(s.width, s.height, Rect{0, 0, s.placeWidth, s.placeHeight}, TargetLayout::Xrgb8888);
+    scaler.Draw(source.data(), s.width, target.data(), s.placeWidth * 4);
+    return target;
+}
+
+double Lit(std::uint32_t pixel) {
+    return static_cast<double>((pixel >> 8) & 0xFF) / 255.0;
+}
+
+TEST_P(FrameRows, EverySourceColumnAndRowCoversTheSameWidthOfTheScreen) {
+    // The light of one white source column, summed along a target row, is
+    // the width it covers; nearest pixels make some columns one target pixel
+    // wide and others two (0.5 to 0.8 from the mean at these scales).
+    for (const Scale& s : kScales) {
+        SCOPED_TRACE(testing::Message() << s.width << " into " << s.placeWidth);
+        const double across = static_cast<double>(s.placeWidth) / s.width;
+        for (std::int32_t column = 0; column < s.width; ++column) {
+            std::vector<std::uint16_t> source(static_cast<std::size_t>(s.width * s.height), 0);
+            for (std::int32_t y = 0; y < s.height; ++y) {
+                source[static_cast<std::size_t>(y * s.width + column)] = 0xFFFF;
+            }
+            const auto target = Scaled(source, s);
+            double covered = 0;
+            for (std::int32_t x = 0; x < s.placeWidth; ++x) {
+                covered += Lit(target[static_cast<std::size_t>(s.placeHeight / 2 * s.placeWidth + x)]);
+            }
+            EXPECT_NEAR(covered, across, 0.2) << "column " << column;
+        }
+        const double down = static_cast<double>(s.placeHeight) / s.height;
+        for (std::int32_t r = 0; r < s.height; ++r) {
+            std::vector<std::uint16_t> source(static_cast<std::size_t>(s.width * s.height), 0);
+            std::fill_n(source.begin() + r * s.width, s.width, 0xFFFF);
+            const auto target = Scaled(source, s);
+            double covered = 0;
+            for (std::int32_t y = 0; y < s.placeHeight; ++y) {
+                covered += Lit(target[static_cast<std::size_t>(y * s.placeWidth + s.placeWidth / 2)]);
+            }
+            EXPECT_NEAR(covered, down, 0.2) << "row " << r;
+        }
+    }
+}
+
+TEST(FrameScaler, AnEdgeStaysSharp) {
+    // Black on the left, white on the right: the edge is mixed over at most
+    // two target pixels, where smooth scaling from the frame itself would
+    // blur it over as many as the scale is wide.
+    for (const Scale& s : kScales) {
+        SCOPED_TRACE(testing::Message() << s.width << " into " << s.placeWidth);
+        std::vector<std::uint16_t> source(static_cast<std::size_t>(s.width * s.height), 0);
+        for (std::int32_t y = 0; y < s.height; ++y) {
+            std::fill_n(source.begin() + y * s.width + s.width / 2 + 1, s.width / 2 - 1, 0xFFFF);
+        }
+        const auto target = Scaled(source, s);
+        for (std::int32_t y = 0; y < s.placeHeight; ++y) {
+            const auto row = target.begin() + y * s.placeWidth;
+            const auto mixed = std::count_if(row, row + s.placeWidth, [](std::uint32_t p) {
+                return p != 0xFF000000u && p != 0xFFFFFFFFu;
+            });
+            ASSERT_LE(mixed, 2) << "row " << y;
+        }
+    }
+}
+
+TEST(FrameScaler, DrawingTheChangedRowsGivesTheWholeFrameDrawnAgain) {
+    for (const Scale& s : kScales) {
+        for (const TargetLayout layout : {TargetLayout::Xrgb8888, TargetLayout::Rgb565}) {
+            for (const std::int32_t changed : {0, 7, s.height - 1}) {
+                SCOPED_TRACE(testing::Message() << s.width << " into " << s.placeWidth << ", row " << changed
+                                                << (layout == TargetLayout::Rgb565 ? ", 16-bit" : ""));
+                const int bytes = BytesPerPixel(layout);
+                const auto before = Numbered(s.width, s.height);
+                auto after = before;
+                std::fill_n(after.begin() + changed * s.width, s.width, 0xFFFF);
+                FrameScaler scaler;
+                scaler.Configure(s.width, s.height, Rect{0, 0, s.placeWidth, s.placeHeight}, layout);
+                std::vector<std::uint8_t> updated(
+                    static_cast<std::size_t>(s.placeWidth * s.placeHeight * bytes));
+                std::vector<std::uint8_t> whole = updated;
+                scaler.Draw(before.data(), s.width, updated.data(), s.placeWidth * bytes);
+                const auto untouched = updated;
+                const Rect drawn = scaler.DrawRows(after.data(), s.width, changed, changed + 1,
+                                                   updated.data(), s.placeWidth * bytes);
+                scaler.Draw(after.data(), s.width, whole.data(), s.placeWidth * bytes);
+                EXPECT_EQ(updated, whole);
+                const Rect showing = scaler.RowsShowing(changed, changed + 1);
+                EXPECT_EQ(drawn.top, showing.top);
+                EXPECT_EQ(drawn.bottom, showing.bottom);
+                const std::size_t rowBytes = static_cast<std::size_t>(s.placeWidth * bytes);
+                for (std::int32_t y = 0; y < s.placeHeight; ++y) {
+                    const bool differs =
+                        !std::equal(untouched.begin() + y * rowBytes, untouched.begin() + (y + 1) * rowBytes,
+                                    whole.begin() + y * rowBytes);
+                    if (differs) {
+                        EXPECT_TRUE(y >= drawn.top && y < drawn.bottom) << "row " << y << " was not drawn";
+                    }
+                }
+            }
+        }
     }
 }
 
@@ -193,7 +303,8 @@ TEST(FrameChanges, ComparesOnlyTheRowsAPresentSaysMayDifferWhenItFollowsTheFrame
     frame[30 * 4] = 2; // a row said to be the same is taken at its word
     EXPECT_EQ(present(changes, 8, mayDiffer.data()), (Bands{{10, 11}}));
     frame[10 * 4] = 3;
-    EXPECT_EQ(present(changes, 10, mayDiffer.data()), (Bands{{10, 11}, {30, 31}})) << "a present missed between";
+    EXPECT_EQ(present(changes, 10, mayDiffer.data()), (Bands{{10, 11}, {30, 31}}))
+        << "a present missed between";
     frame[40 * 4] = 4;
     EXPECT_EQ(present(changes, 11, nullptr), (Bands{{40, 41}})) << "no word on the rows";
     frame[50 * 4] = 5;

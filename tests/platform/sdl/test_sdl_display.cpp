@@ -201,6 +201,51 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
     });
 
+class EvenScaling : public SdlVideo, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(EvenScaling, EveryColumnOfThePictureIsAsWideOnTheScreen) {
+    // One white column in four: the light of each, summed along a screen row
+    // between its black neighbours, is the width it covers. Nearest pixels
+    // would make some a screen pixel narrower than others.
+    const WindowCase c = GetParam();
+    SDL_Window* window = SDL_CreateWindow("display", 0, 0, c.width, c.height, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    {
+        SdlDisplay display(window, c.path);
+        ASSERT_EQ(display.Open(800, 600), platform::DD_OK) << SDL_GetError();
+        std::vector<std::uint16_t> picture(800 * 600, 0);
+        for (std::size_t i = 1; i < picture.size(); i += 4) {
+            picture[i] = 0xFFFF;
+        }
+        display.Present(platform::Frame{picture.data(), 800, 600, 800});
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        ASSERT_NE(surface, nullptr);
+        const int w = c.right - c.left;
+        const double wide = w / 800.0;
+        std::vector<double> covered(200, 0.0);
+        for (int x = c.left; x < c.right; ++x) {
+            const auto column = static_cast<std::size_t>((x - c.left) * 800 / w + 1) / 4;
+            covered[std::min<std::size_t>(column, 199)] +=
+                (ReadRgb(surface, x, c.height / 2) >> 8 & 0xFF) / 255.0;
+        }
+        for (std::size_t i = 0; i < covered.size(); ++i) {
+            ASSERT_NEAR(covered[i], wide, 0.25) << "column " << 4 * i + 1;
+        }
+    }
+    SDL_DestroyWindow(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, EvenScaling,
+    ::testing::Values(WindowCase{PresentPath::WindowSurface, 1440, 1080, 0, 0, 1440, 1080},
+                      WindowCase{PresentPath::WindowSurface, 1760, 1320, 0, 0, 1760, 1320},
+                      WindowCase{PresentPath::Renderer, 1440, 1080, 0, 0, 1440, 1080},
+                      WindowCase{PresentPath::Renderer, 1760, 1320, 0, 0, 1760, 1320}),
+    [](const auto& info) {
+        return std::string(info.param.path == PresentPath::Renderer ? "Renderer" : "Surface") +
+               std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+    });
+
 TEST_F(SdlVideo, EveryPixelValueReachesTheWindowAsTheDisplayExpandsIt) {
     SDL_Window* window = SDL_CreateWindow("display", 0, 0, 800, 600, SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr) << SDL_GetError();
