@@ -32,17 +32,10 @@ constexpr double kRoomLevel = 0.6;
 // never makes it work.
 constexpr double kSynthGain = 0.36;
 
-void ForwardLog(int /*level*/, const char* message, void* /*data*/) {
-    // A fixed buffer: FluidSynth may log from the audio thread.
-    char line[512];
-    std::snprintf(line, sizeof line, "fluidsynth: %s\n", message != nullptr ? message : "");
-    OutputDebugStringA(line);
-}
-
-// The libraries below FluidSynth that read soundfonts log through GLib,
-// which would print "CRITICAL **" lines on standard error. Their first
-// message since the last load is kept to say why a soundfont did not load;
-// all go to the debugger channel.
+// FluidSynth's messages, and those of the libraries below it that read
+// soundfonts through GLib (which would print "CRITICAL **" lines on standard
+// error), go to the debugger channel; the first error since a load began is
+// kept to say why a soundfont did not load.
 struct LibraryMessages {
     std::mutex mutex;
     std::string first;
@@ -53,18 +46,30 @@ LibraryMessages& Messages() {
     return messages;
 }
 
+void KeepFirst(const std::string& text) {
+    LibraryMessages& messages = Messages();
+    const std::lock_guard lock(messages.mutex);
+    if (messages.first.empty()) {
+        messages.first = text;
+    }
+}
+
 void CatchLibraryMessage(const gchar* domain, GLogLevelFlags /*level*/, const gchar* message,
                          gpointer /*data*/) {
     const std::string text =
         std::string(domain != nullptr ? domain : "glib") + ": " + (message != nullptr ? message : "");
-    {
-        LibraryMessages& messages = Messages();
-        const std::lock_guard lock(messages.mutex);
-        if (messages.first.empty()) {
-            messages.first = text;
-        }
-    }
+    KeepFirst(text);
     OutputDebugStringA((text + "\n").c_str());
+}
+
+void ForwardLog(int level, const char* message, void* /*data*/) {
+    if (level <= FLUID_ERR && message != nullptr) {
+        KeepFirst(message);
+    }
+    // A fixed buffer: FluidSynth may log from the audio thread.
+    char line[512];
+    std::snprintf(line, sizeof line, "fluidsynth: %s\n", message != nullptr ? message : "");
+    OutputDebugStringA(line);
 }
 
 std::string TakeFirstLibraryMessage() {
