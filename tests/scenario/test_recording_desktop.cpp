@@ -333,6 +333,40 @@ TEST_F(RecordedDesktop, ASecondGameInTheSameFolderLeavesTheFirstOnesFilesAlone) 
     ExpectReplayEndsTheSame("recorded-two-games-replay");
 }
 
+// The game's files beside a copy of the program, one song damaged: the game
+// plays silent as it always has, and says why on standard error.
+TEST_F(RecordedDesktop, ARefusedSongAndTheSilenceItBringsAreSaidOnStandardError) {
+    const fs::path run(VELMORA2_RUN_DIR);
+    for (const char* top : {"DATA", "SOUND", "MUSIC"}) {
+        fs::create_directories(folder / top);
+        for (const auto& entry : fs::recursive_directory_iterator(run / top)) {
+            const fs::path relative = fs::relative(entry.path(), run);
+            if (entry.is_directory()) {
+                fs::create_directories(folder / relative);
+            } else if (relative != "MUSIC/guitar.mid") {
+                fs::create_symlink(entry.path(), folder / relative);
+            }
+        }
+    }
+    std::ofstream(folder / "MUSIC/guitar.mid") << "MThd and nothing of a song";
+    // A link, not a copy: the program finds its files beside its own path.
+    fs::create_hard_link(VELMORA2_GAME_PATH, folder / "velmora2");
+    game = scenario::Spawn({(folder / "velmora2").string(), "--window"}, folder.string(),
+                           {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"}, (folder / "output.txt").string());
+    ASSERT_TRUE(WaitForScreen(*title, 0, 600)) << "the title screen never showed";
+    kill(game, SIGTERM);
+    ASSERT_EQ(scenario::WaitExit(game, 10000ms), 0);
+    game = -1;
+    const std::string said = scenario::ReadFile(folder / "output.txt");
+    EXPECT_NE(
+        said.find("velmora2: the song " + folder.string() +
+                  "/MUSIC/guitar.mid is refused: not a MIDI song the game can play\n"
+                  "velmora2: the game plays silent: without its songs it starts neither music nor sound "
+                  "effects\n"),
+        std::string::npos)
+        << said;
+}
+
 TEST_F(RecordedDesktop, AReplayOnTheDesktopPlaysTheScriptWithItsMusicAndIgnoresTheKeyboard) {
     // Four seconds on the title screen with its song, then a game the script starts.
     StartReplay("final end\nframes 2\nwait 4000\ntap enter\nwait 60000\n");
