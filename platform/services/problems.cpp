@@ -45,10 +45,4 @@ void ReportWriteFailure(std::string_view what, const std::string& path, int erro
     ReportProblem(std::string(what) + " " + path + " could not be written: " + std::strerror(error));
 }
 
-void ForgetWriteFailures() {
-    Problems& state = State();
-    const std::lock_guard lock(state.mutex);
-    state.saidFailures.clear();
-}
-
 } // namespace platform

@@ -14,10 +14,8 @@ void ReportProblem(std::string_view line);
 // An empty function puts back the built-in sink, which says nothing.
 void SetProblemSink(std::function<void(std::string_view)> sink);
 
-// A failed write is said once per file and reason; after a full disk every
+// A failed write is said once per file: after a full disk every
 // later line of the log would fail the same way.
 void ReportWriteFailure(std::string_view what, const std::string& path, int error);
-// Forgets which write failures were said, for tests and for a new session.
-void ForgetWriteFailures();
 
 } // namespace platform

@@ -44,6 +44,7 @@ std::optional<sim::Script> ReadRecording(const fs::path& path, std::string* mess
     }
     return script;
 }
+
 void SayProblem(std::string_view line) {
     std::fprintf(stderr, "velmora2: %.*s\n", static_cast<int>(line.size()), line.data());
 }
