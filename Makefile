@@ -11,7 +11,8 @@
 # make screenshots - the README's pictures, docs/*.png, made again from docs/screenshots.sim
 
 PACKAGES := build-essential cmake ninja-build pkg-config \
-	libsdl2-dev libx11-dev libfluidsynth-dev timgm6mb-soundfont fluid-soundfont-gm libvorbis-dev libstb-dev libcairo2-dev fonts-dejavu-core fonts-dejavu-extra \
+	libsdl2-dev libx11-dev libfluidsynth-dev libglib2.0-dev timgm6mb-soundfont fluid-soundfont-gm libvorbis-dev libstb-dev \
+	libcairo2-dev fonts-dejavu-core fonts-dejavu-extra \
 	libpng-dev libgtest-dev libgmock-dev libbenchmark-dev \
 	xvfb xdotool x11-apps x11-utils imagemagick openbox \
 	dpkg-dev desktop-file-utils appstream libopusenc-dev

@@ -1,5 +1,6 @@
 #include "shell/log.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 
@@ -13,6 +14,7 @@ int LogMessage(const char* format, ...) {
     }
     std::FILE* file = std::fopen(platform::LogFilePath(), "a+");
     if (file == nullptr) {
+        platform::LogWriteFailed(errno);
         return 0;
     }
     va_list args;
@@ -21,7 +23,9 @@ int LogMessage(const char* format, ...) {
     va_end(args);
     // The log is a text file of the game's own platform: lines end in CR LF.
     std::fputs("\r\n", file);
-    std::fclose(file);
+    if (std::fclose(file) != 0) {
+        platform::LogWriteFailed(errno);
+    }
     return 1;
 }
 
@@ -29,6 +33,7 @@ int ResetLog() {
     logEnabled = 1;
     std::FILE* file = std::fopen(platform::LogFilePath(), "wb");
     if (file == nullptr) {
+        platform::LogWriteFailed(errno);
         return 0;
     }
     std::fclose(file);

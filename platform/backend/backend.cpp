@@ -2,6 +2,7 @@
 
 #include "platform/services/debug_output.h"
 #include "platform/services/log_location.h"
+#include "platform/services/problems.h"
 
 namespace platform {
 
@@ -11,6 +12,9 @@ InstalledBackend::InstalledBackend(Backend backend) : backend_(std::move(backend
     }
     if (backend_.debugOutput) {
         SetDebugOutputSink(backend_.debugOutput);
+    }
+    if (backend_.problems) {
+        SetProblemSink(backend_.problems);
     }
     if (!backend_.logFolder.empty()) {
         SetLogFolder(backend_.logFolder);
@@ -64,6 +68,9 @@ InstalledBackend::~InstalledBackend() {
     }
     if (!backend_.logFolder.empty()) {
         SetLogFolder("");
+    }
+    if (backend_.problems) {
+        SetProblemSink({});
     }
     if (backend_.debugOutput) {
         SetDebugOutputSink({});

@@ -6,7 +6,7 @@
 // one: a desktop where nothing happens, a keyboard with no key held, a display
 // and an audio device that show and play nothing, boxes on standard error,
 // the machine's own clocks, the built-in synthesiser, log.txt in the working
-// directory, the debugger channel on standard error when asked for.
+// directory, the debugger channel on standard error when asked for, problems unsaid.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,7 +32,8 @@ struct Backend {
     ClockSource* clock = nullptr;              // performance counter, millisecond timers, calendar
     std::string logFolder = {};                // where log.txt is written
     std::function<void(std::string_view)> debugOutput = {}; // the debugger channel's texts
-    AudioEventListener audioEvents = {}; // told of every effect and song started or stopped
+    AudioEventListener audioEvents = {};                 // told of every effect and song started or stopped
+    std::function<void(std::string_view)> problems = {}; // a refused file, a failed write, a silent game: why
 };
 
 // Installs a backend's seams in order (clock first, the audio device last) and

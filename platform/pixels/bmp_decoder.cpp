@@ -15,8 +15,9 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
-constexpr std::int64_t kMaxSide = 32768;
-constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
+// No picture of the game comes near these: the largest is the 800 x 600 screen.
+constexpr std::int64_t kMaxSide = kMaxBmpSide;
+constexpr std::int64_t kMaxPixels = kMaxBmpPixels;
 // Largest file worth reading: the biggest picture we accept at 32 bits, plus headers and palette.
 constexpr std::int64_t kMaxFileSize = kMaxPixels * 4 + 4096;
 // A run of one colour paints at most 255 pixels for two bytes, so a run-length stream that paints
@@ -434,6 +435,32 @@ std::optional<DecodedBitmap> Fail(BmpError* error, BmpError reason) {
 }
 
 } // namespace
+
+const char* BmpErrorText(BmpError error) {
+    switch (error) {
+    case BmpError::None:
+        return "no error";
+    case BmpError::Truncated:
+        return "the file is cut short";
+    case BmpError::NotBmp:
+        return "not a BMP file";
+    case BmpError::BadHeader:
+        return "its header is damaged";
+    case BmpError::BadSize:
+        return "its width or height is not a size";
+    case BmpError::BadOffset:
+        return "its pixels are not where its header says";
+    case BmpError::UnsupportedFormat:
+        return "a kind of BMP the game does not read";
+    case BmpError::BadPalette:
+        return "its colours are damaged";
+    case BmpError::BadRle:
+        return "its run-length pixels are damaged";
+    case BmpError::TooLarge:
+        return "too large: over 4096 pixels a side, or more than its file can paint";
+    }
+    return "damaged";
+}
 
 std::optional<DecodedBitmap> DecodeBmp(std::span<const std::uint8_t> file, BmpError* error) {
     Layout layout;

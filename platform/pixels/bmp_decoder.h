@@ -27,6 +27,13 @@ enum class BmpError {
     TooLarge
 };
 
+// Pictures larger than this are refused as TooLarge, however small their file.
+inline constexpr std::int32_t kMaxBmpSide = 4096;
+inline constexpr std::int64_t kMaxBmpPixels = std::int64_t{1} << 24;
+
+// What went wrong, in a few words for a line on standard error.
+const char* BmpErrorText(BmpError error);
+
 // Decodes a whole .bmp file held in memory; nullopt (and the reason) for anything malformed.
 std::optional<DecodedBitmap> DecodeBmp(std::span<const std::uint8_t> file, BmpError* error = nullptr);
 

@@ -2,15 +2,20 @@
 
 #include <dlfcn.h>
 #include <fluidsynth.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/services/debug_output.h"
+#include "platform/services/problems.h"
 
 namespace platform::sdl {
 
@@ -27,17 +32,57 @@ constexpr double kRoomLevel = 0.6;
 // the limiter's knee, so the music alone never makes it work.
 constexpr double kSynthGain = 0.27;
 
-void ForwardLog(int /*level*/, const char* message, void* /*data*/) {
+// FluidSynth's messages, and those of the libraries below it that read
+// soundfonts through GLib (which would print "CRITICAL **" lines on standard
+// error), go to the debugger channel; the first error since a load began is
+// kept to say why a soundfont did not load.
+struct LibraryMessages {
+    std::mutex mutex;
+    std::string first;
+};
+
+LibraryMessages& Messages() {
+    static LibraryMessages messages;
+    return messages;
+}
+
+void KeepFirst(const std::string& text) {
+    LibraryMessages& messages = Messages();
+    const std::lock_guard lock(messages.mutex);
+    if (messages.first.empty()) {
+        messages.first = text;
+    }
+}
+
+void CatchLibraryMessage(const gchar* domain, GLogLevelFlags /*level*/, const gchar* message,
+                         gpointer /*data*/) {
+    const std::string text =
+        std::string(domain != nullptr ? domain : "glib") + ": " + (message != nullptr ? message : "");
+    KeepFirst(text);
+    OutputDebugStringA((text + "\n").c_str());
+}
+
+void ForwardLog(int level, const char* message, void* /*data*/) {
+    if (level <= FLUID_ERR && message != nullptr) {
+        KeepFirst(message);
+    }
     // A fixed buffer: FluidSynth may log from the audio thread.
     char line[512];
     std::snprintf(line, sizeof line, "fluidsynth: %s\n", message != nullptr ? message : "");
     OutputDebugStringA(line);
 }
 
+std::string TakeFirstLibraryMessage() {
+    LibraryMessages& messages = Messages();
+    const std::lock_guard lock(messages.mutex);
+    return std::exchange(messages.first, std::string());
+}
+
 void SilenceFluidLog() {
     for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) {
         fluid_set_log_function(level, &ForwardLog, nullptr);
     }
+    g_log_set_default_handler(&CatchLibraryMessage, nullptr);
 }
 
 struct SettingsDeleter {
@@ -220,8 +265,11 @@ std::unique_ptr<Synth> CreateFluidSynth(const std::string& soundFont, int sample
     if (!synth) {
         return nullptr;
     }
+    TakeFirstLibraryMessage();
     if (fluid_synth_sfload(synth.get(), soundFont.c_str(), 1) == FLUID_FAILED) {
-        OutputDebugStringA(("fluidsynth: cannot load the soundfont " + soundFont + "\n").c_str());
+        const std::string why = TakeFirstLibraryMessage();
+        ReportProblem("the soundfont " + soundFont + " cannot be loaded" + (why.empty() ? "" : ": " + why) +
+                      "; the music plays silent");
         return nullptr;
     }
     return std::make_unique<FluidSynth>(std::move(settings), std::move(synth), sampleRate);
@@ -232,13 +280,20 @@ SynthFactory FluidSynthFactory(const std::string& directory) {
     return [directory](int sampleRate) -> std::unique_ptr<Synth> {
         const std::string soundFont = FindSoundFont(directory);
         if (soundFont.empty()) {
-            OutputDebugStringA(("music: no soundfont in " + directory + "\n").c_str());
+            ReportProblem("there is no soundfont (.sf2) in " + directory);
+            ReportProblem(
+                "the game plays silent: without a soundfont it starts neither music nor sound effects");
             return nullptr;
         }
         // Only the header is read here: a file that is no soundfont fails
         // the performance's start at once, as a missing one does.
-        if (sampleRate <= 0 || fluid_is_soundfont(soundFont.c_str()) == 0) {
-            OutputDebugStringA(("fluidsynth: not a soundfont: " + soundFont + "\n").c_str());
+        if (sampleRate <= 0) {
+            return nullptr;
+        }
+        if (fluid_is_soundfont(soundFont.c_str()) == 0) {
+            ReportProblem("the soundfont " + soundFont + " is refused: not a soundfont");
+            ReportProblem(
+                "the game plays silent: without a soundfont it starts neither music nor sound effects");
             return nullptr;
         }
         return std::make_unique<LoadingFluidSynth>(soundFont, sampleRate);

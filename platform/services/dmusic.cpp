@@ -7,10 +7,29 @@
 #include <utility>
 
 #include "platform/services/audio_events.h"
+#include "platform/services/problems.h"
 #include "platform/sound/midi_file.h"
 #include "platform/support/fault.h"
 
 namespace platform {
+
+namespace {
+const char* MidiLoadErrorText(MidiLoadError error) {
+    switch (error) {
+    case MidiLoadError::None:
+        return "no error";
+    case MidiLoadError::Missing:
+        return "there is no such file";
+    case MidiLoadError::Unreadable:
+        return "the file cannot be read";
+    case MidiLoadError::TooLarge:
+        return "the file is over 4 MB";
+    case MidiLoadError::NotASong:
+        return "not a MIDI song the game can play";
+    }
+    return "damaged";
+}
+} // namespace
 
 namespace {
 
@@ -202,8 +221,11 @@ HResult IDirectMusicLoader::GetObject(const DMUS_OBJECTDESC* description, const 
         }
         path += name;
     }
-    auto song = LoadMidiFile(path.c_str());
+    MidiLoadError error = MidiLoadError::None;
+    auto song = LoadMidiFile(path.c_str(), &error);
     if (!song) {
+        ReportProblem("the song " + path + " is refused: " + MidiLoadErrorText(error));
+        ReportProblem("the game plays silent: without its songs it starts neither music nor sound effects");
         return E_FAIL;
     }
     auto sequence = std::make_shared<const Sequence>(MakeSequence(*song));

@@ -6,6 +6,8 @@
 #include "platform/services/audio_device.h"
 #include "platform/services/audio_events.h"
 #include "platform/services/audio_output.h"
+#include "platform/services/file_mapping.h"
+#include "platform/services/problems.h"
 #include "platform/sound/mixer.h"
 #include "platform/sound/pcm_format.h"
 #include "platform/support/fault.h"
@@ -13,13 +15,23 @@
 namespace platform {
 
 namespace {
-// A buffer whose converted sound would take more than this is refused.
-constexpr std::uint64_t kMaxConvertedBytes = 256u << 20;
+// The game's longest effect comes to under a megabyte in the output's format.
+// A buffer whose converted sound would take more than this is refused, and so
+// is one that would take all live buffers together past the total: a short
+// file at a very low rate must not become hundreds of megabytes.
+constexpr std::uint64_t kMaxConvertedBytes = 16u << 20;
+constexpr std::uint64_t kMaxTotalConvertedBytes = 48u << 20;
 constexpr std::uint32_t kKnownBufferFlags = DSBCAPS_STATIC | DSBCAPS_GLOBALFOCUS;
 
 int& NextBufferNumber() {
     static int next = 0;
     return next;
+}
+
+// Bytes the live buffers hold or will hold in the output's format.
+std::uint64_t& ConvertedBytesInUse() {
+    static std::uint64_t bytes = 0;
+    return bytes;
 }
 } // namespace
 
@@ -27,6 +39,7 @@ struct DirectSoundBuffer::State {
     PcmFormat format;
     std::vector<std::uint8_t> bytes; // the sound in its own format, as filled through Lock
     MixerVoice voice;                // the same sound in the output's format
+    std::uint64_t convertedBytes = 0;
     bool locked = false;
 };
 
@@ -91,20 +104,31 @@ HResult DirectSound::CreateSoundBuffer(const SoundBufferDesc* desc, DirectSoundB
                            record.blockAlign};
     if (record.formatTag != WAVE_FORMAT_PCM ||
         record.samplesPerSec > static_cast<std::uint32_t>(kMaxPcmRate) || !PlayablePcm(format)) {
+        ReportProblem("the sound " + LastOpenedFileName() +
+                      " is refused: not 8 or 16-bit PCM in one or two channels at 100 to 200000 Hz");
         return DSERR_BADFORMAT;
     }
-    if (static_cast<std::uint64_t>(ConvertedFrames(format, desc->bufferBytes, AudioOutputSampleRate())) * 4 >
-        kMaxConvertedBytes) {
+    const std::uint64_t converted =
+        static_cast<std::uint64_t>(ConvertedFrames(format, desc->bufferBytes, AudioOutputSampleRate())) * 4;
+    if (converted > kMaxConvertedBytes) {
+        ReportProblem("the sound " + LastOpenedFileName() + " is refused: over 16 MB at the output's rate");
+        return DSERR_OUTOFMEMORY;
+    }
+    if (ConvertedBytesInUse() + converted > kMaxTotalConvertedBytes) {
+        ReportProblem("the sound " + LastOpenedFileName() +
+                      " is refused: the sounds together would be over 48 MB at the output's rate");
         return DSERR_OUTOFMEMORY;
     }
     auto state = std::make_unique<DirectSoundBuffer::State>();
     state->format = format;
+    state->convertedBytes = converted;
     try {
         state->bytes.assign(desc->bufferBytes, format.bitsPerSample == 8 ? 0x80 : 0x00);
     } catch (const std::bad_alloc&) {
         return DSERR_OUTOFMEMORY;
     }
     AcquireAudioOutput();
+    ConvertedBytesInUse() += converted;
     auto* created = new DirectSoundBuffer(std::move(state), NextBufferNumber()++);
     {
         AudioOutputLock lock;
@@ -122,6 +146,7 @@ DirectSoundBuffer::~DirectSoundBuffer() {
         AudioOutputLock lock;
         OutputMixer().RemoveVoice(&state_->voice);
     }
+    ConvertedBytesInUse() -= state_->convertedBytes;
     ReleaseAudioOutput();
 }
 

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "platform/services/problems.h"
 #include "platform/support/fault.h"
 #include "platform/support/text.h"
 
@@ -56,7 +59,16 @@ Handle Keep(std::unique_ptr<KernelObject> object) {
 bool IsObject(Handle h) {
     return Objects().contains(h);
 }
+
+std::string& LastOpened() {
+    static std::string name;
+    return name;
+}
 } // namespace
+
+const std::string& LastOpenedFileName() {
+    return LastOpened();
+}
 
 Handle CreateFileA(const char* path, std::uint32_t access, std::uint32_t /*shareMode*/,
                    const void* /*security*/, std::uint32_t creation, std::uint32_t /*flags*/,
@@ -66,8 +78,10 @@ Handle CreateFileA(const char* path, std::uint32_t access, std::uint32_t /*share
         return INVALID_HANDLE_VALUE;
     }
     const std::string name = Cp1251ToUtf8(path);
+    LastOpened() = name;
     const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
+        ReportProblem("the file " + name + " cannot be opened: " + std::strerror(errno));
         return INVALID_HANDLE_VALUE;
     }
     auto descriptor = std::make_shared<Descriptor>(fd);

@@ -4,6 +4,7 @@
 // the next object exists; the view stays valid until it is unmapped.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -33,6 +34,10 @@ const void* MapViewOfFile(Handle mapping, std::uint32_t access, std::uint32_t of
                           std::uint32_t offsetLow, std::size_t bytes);
 bool UnmapViewOfFile(const void* view);
 bool CloseHandle(Handle object);
+
+// The file CreateFileA was last asked for (UTF-8), to name it when what was
+// read from it is refused.
+const std::string& LastOpenedFileName();
 
 // Views mapped and not yet unmapped, for tests.
 int MappedViewCount();

@@ -1,13 +1,16 @@
 #include "platform/services/gdi.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <list>
+#include <map>
 #include <string>
 
 #include "platform/pixels/bmp_decoder.h"
 #include "platform/pixels/frame_convert.h"
+#include "platform/services/problems.h"
 #include "platform/support/fault.h"
 
 namespace platform {
@@ -128,17 +131,48 @@ std::list<DecodedFile>& DecodedFiles() {
 // Picture files are small; anything past this is no picture of ours.
 constexpr long kMaxFileBytes = 64L << 20;
 
+// All the game's pictures together come to about two million pixels; files
+// that would decode to more than this, in all, are refused, so that no set of
+// picture files can take the display's memory past a few hundred megabytes.
+constexpr std::size_t kMaxTotalPixels = std::size_t{24} << 20;
+
+// The size each picture file decoded to when last loaded: a file loaded again
+// (a lost surface restored) counts once.
+std::map<std::string, std::size_t>& PixelsByFile() {
+    static std::map<std::string, std::size_t> files;
+    return files;
+}
+
+std::size_t PixelsOfOtherFiles(const std::string& path) {
+    std::size_t total = 0;
+    for (const auto& [file, pixels] : PixelsByFile()) {
+        total += file == path ? 0 : pixels;
+    }
+    return total;
+}
+
+void Refuse(const char* path, const char* reason) {
+    ReportProblem(std::string("the picture ") + path + " is refused: " + reason);
+}
+
 bool ReadFile(const char* path, std::vector<std::uint8_t>* bytes) {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) {
+        Refuse(path, std::strerror(errno));
         return false;
     }
     bool ok = std::fseek(file, 0, SEEK_END) == 0;
     const long size = ok ? std::ftell(file) : -1;
+    if (size > kMaxFileBytes) {
+        Refuse(path, "the file is over 64 MB");
+    }
     ok = size >= 0 && size <= kMaxFileBytes && std::fseek(file, 0, SEEK_SET) == 0;
     if (ok) {
         bytes->resize(static_cast<std::size_t>(size));
         ok = std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
+        if (!ok) {
+            Refuse(path, "the file cannot be read");
+        }
     }
     std::fclose(file);
     return ok;
@@ -156,10 +190,17 @@ std::shared_ptr<const DecodedBitmap> DecodeFile(const char* path) {
             return files.front().picture;
         }
     }
-    std::optional<DecodedBitmap> decoded = DecodeBmp(bytes);
+    BmpError error = BmpError::None;
+    std::optional<DecodedBitmap> decoded = DecodeBmp(bytes, &error);
     if (!decoded) {
+        Refuse(path, BmpErrorText(error));
         return nullptr;
     }
+    if (PixelsOfOtherFiles(path) + decoded->pixels.size() > kMaxTotalPixels) {
+        Refuse(path, "the pictures together would be over 24 M pixels");
+        return nullptr;
+    }
+    PixelsByFile()[path] = decoded->pixels.size();
     auto picture = std::make_shared<const DecodedBitmap>(std::move(*decoded));
     std::erase_if(files, [path](const DecodedFile& f) { return f.path == path; });
     if (picture->pixels.size() <= kMaxCachedPixels) {
@@ -236,6 +277,10 @@ BitmapHandle LoadImageA(InstanceHandle instance, const char* name, std::uint32_t
 
 void ForgetDecodedFiles() {
     DecodedFiles().clear();
+}
+
+void ForgetPictureSizes() {
+    PixelsByFile().clear();
 }
 
 int GetObjectA(BitmapHandle bitmap, BitmapRecord* record) {

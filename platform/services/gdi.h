@@ -66,6 +66,9 @@ int GetObjectA(BitmapHandle bitmap, BitmapRecord* record);
 // LoadImageA keeps the sprite pictures it decoded, to load a file that
 // several sprites share only once; this lets them go.
 void ForgetDecodedFiles();
+// Picture files are refused once all of them together would decode to more
+// than 24 M pixels (each file counted at its last size); this forgets them all.
+void ForgetPictureSizes();
 bool DeleteObject(BitmapHandle bitmap);
 
 // A memory context (`like` is ignored: every context draws 32-bit colour).

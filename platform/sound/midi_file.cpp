@@ -221,24 +221,40 @@ std::optional<MidiSong> ParseMidiFile(std::span<const std::uint8_t> bytes) {
     return song;
 }
 
-std::optional<MidiSong> LoadMidiFile(const char* path) {
-    if (path == nullptr) {
+std::optional<MidiSong> LoadMidiFile(const char* path, MidiLoadError* error) {
+    auto fail = [error](MidiLoadError reason) -> std::optional<MidiSong> {
+        if (error) {
+            *error = reason;
+        }
         return std::nullopt;
+    };
+    if (path == nullptr) {
+        return fail(MidiLoadError::Missing);
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path, "rb"), &std::fclose);
     if (!file) {
-        return std::nullopt;
+        return fail(MidiLoadError::Missing);
     }
     std::vector<std::uint8_t> bytes;
     std::uint8_t block[16384];
     std::size_t got = 0;
     while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
+        if (bytes.size() + got > kMaxMidiFileBytes) {
+            return fail(MidiLoadError::TooLarge);
+        }
         bytes.insert(bytes.end(), block, block + got);
     }
     if (std::ferror(file.get())) {
-        return std::nullopt;
+        return fail(MidiLoadError::Unreadable);
     }
-    return ParseMidiFile(bytes);
+    auto song = ParseMidiFile(bytes);
+    if (!song) {
+        return fail(MidiLoadError::NotASong);
+    }
+    if (error) {
+        *error = MidiLoadError::None;
+    }
+    return song;
 }
 
 } // namespace platform

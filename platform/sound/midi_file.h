@@ -2,7 +2,8 @@
 // Standard MIDI files (format 0 and 1) read into one list of timed channel
 // events plus the tempo map. A file the game could not play as a song is
 // refused: missing, empty, truncated, a chunk running past the end of the file,
-// no channel events at all, or a song that ends at tick 0.
+// no channel events at all, a song that ends at tick 0, or a file over 4 MB.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -36,7 +37,12 @@ struct MidiSong {
     std::uint32_t lengthTicks = 0; // the last end of track, or the last event
 };
 
+// The game's songs are under 20 KB; a file over this is refused unread.
+inline constexpr std::size_t kMaxMidiFileBytes = std::size_t{4} << 20;
+
+enum class MidiLoadError { None, Missing, Unreadable, TooLarge, NotASong };
+
 std::optional<MidiSong> ParseMidiFile(std::span<const std::uint8_t> bytes);
-std::optional<MidiSong> LoadMidiFile(const char* path);
+std::optional<MidiSong> LoadMidiFile(const char* path, MidiLoadError* error = nullptr);
 
 } // namespace platform

@@ -1,6 +1,7 @@
 // velmora2: the game on the real desktop, with the SDL and FluidSynth backends.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,8 @@
 
 #include "platform/backend/backend.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/services/log_location.h"
+#include "platform/services/problems.h"
 #include "platform/services/window.h"
 #include "programs/desktop/game_folders.h"
 #include "programs/desktop/program_options.h"
@@ -41,6 +44,19 @@ std::optional<sim::Script> ReadRecording(const fs::path& path, std::string* mess
     }
     return script;
 }
+
+void SayProblem(std::string_view line) {
+    std::fprintf(stderr, "velmora2: %.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+// A closed terminal ends the game as SIGTERM does (SDL turns that into the
+// window's quit): the recording, its end state and the log are finished.
+void EndOnHangUp() {
+    struct sigaction action {};
+    action.sa_handler = [](int) { std::raise(SIGTERM); };
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGHUP, &action, nullptr);
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -65,11 +81,18 @@ int main(int argc, char** argv) {
     const fs::path recordPath = options.record.empty() ? fs::path() : fs::absolute(options.record, ec);
     if (!options.record.empty()) {
         std::string error;
-        fs::remove(recordPath.string() + ".json", ec); // the end state of this session, once it has one
-        recorder = sim::SessionRecorder::Create(recordPath.string(), platform::CurrentClockSource(), &error);
-        if (!recorder) {
+        bool taken = false;
+        recorder =
+            sim::SessionRecorder::Create(recordPath.string(), platform::CurrentClockSource(), &error, &taken);
+        if (taken) {
+            std::fprintf(stderr,
+                         "velmora2: %s is being recorded by another game; playing without recording\n",
+                         recordPath.c_str());
+        } else if (!recorder) {
             std::fprintf(stderr, "velmora2: %s\n", error.c_str());
             return 2;
+        } else {
+            fs::remove(recordPath.string() + ".json", ec); // the end state of this session, once it has one
         }
     }
     std::optional<sim::Script> replay;
@@ -96,7 +119,9 @@ int main(int argc, char** argv) {
     if (sdl == nullptr) {
         return 1;
     }
+    EndOnHangUp();
     platform::Backend backend = sdl->Contract();
+    backend.problems = &SayProblem;
     if (options.log) {
         const fs::path logFolder = desktop::LogFolder(startFolder);
         if (logFolder.empty()) {
@@ -106,7 +131,13 @@ int main(int argc, char** argv) {
     }
     const platform::InstalledBackend installed(std::move(backend));
     if (options.log) {
-        ResetLog();
+        std::string reason;
+        if (platform::ClaimLogFile(&reason)) {
+            ResetLog();
+        } else {
+            std::fprintf(stderr, "velmora2: %s cannot be written (%s); playing without a log\n",
+                         platform::LogFilePath(), reason.c_str());
+        }
     }
 
     int code = 0;
@@ -124,8 +155,13 @@ int main(int argc, char** argv) {
         code = WinMain(platform::GetModuleHandleA(nullptr), nullptr, "", platform::SW_SHOWDEFAULT);
         if (recorder) {
             recorder->Finish();
-            sim::WriteStateJson(recordPath.string() + ".json");
+            std::string reason;
+            if (!sim::WriteStateJson(recordPath.string() + ".json", &reason)) {
+                std::fprintf(stderr, "velmora2: the end state %s.json could not be written: %s\n",
+                             recordPath.c_str(), reason.c_str());
+            }
         }
     }
+    platform::ReleaseLogFile();
     return code;
 }

@@ -277,6 +277,99 @@ TEST_F(RecordedDesktop, AGameKilledInPlayLeavesARunnableRecording) {
     EXPECT_TRUE(Has(replay.events, "sound 3"));
 }
 
+// A closed terminal (SIGHUP) ends the game as SIGTERM does: the recording
+// finished, its end state written beside it.
+TEST_F(RecordedDesktop, AHangUpEndsTheGameAsATerminationDoes) {
+    for (const int signal : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(signal == SIGHUP ? "SIGHUP" : "SIGTERM");
+        StartGame();
+        ASSERT_TRUE(WaitForScreen(*title, 0, 600)) << "the title screen never showed";
+        kill(game, signal);
+        ASSERT_EQ(scenario::WaitExit(game, 10000ms), 0) << scenario::ReadFile(folder / "output.txt");
+        game = -1;
+        EXPECT_TRUE(fs::exists(recording.string() + ".json")) << "the end state is written";
+        ExpectReplayEndsTheSame(signal == SIGHUP ? "recorded-hangup-replay" : "recorded-term-replay");
+    }
+}
+
+// A second game started in the same folder with the same log and recording
+// is told on standard error and plays without them; the first one's files
+// stay its own.
+TEST_F(RecordedDesktop, ASecondGameInTheSameFolderLeavesTheFirstOnesFilesAlone) {
+    const std::vector<std::string> args = {VELMORA2_GAME_PATH, "--window", "--log", "--record",
+                                           recording.string()};
+    const std::vector<std::string> env = {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"};
+    game = scenario::Spawn(args, folder.string(), env, (folder / "output.txt").string());
+    ASSERT_TRUE(WaitForScreen(*title, 0, 600)) << "the title screen never showed";
+    const std::uintmax_t logBefore = fs::file_size(folder / "log.txt");
+    // All but its last line, whose frame count the game rewrites in place.
+    const std::string whole = scenario::ReadFile(recording);
+    const std::string recordingBefore = whole.substr(0, whole.rfind("\nframes ") + 1);
+    ASSERT_GT(logBefore, 0u);
+
+    const pid_t second = scenario::Spawn(args, folder.string(), env, (folder / "second.txt").string());
+    std::string said;
+    for (int i = 0; i < 120 && said.find("playing without a log") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(250ms);
+        said = scenario::ReadFile(folder / "second.txt");
+    }
+    kill(second, SIGTERM);
+    EXPECT_EQ(scenario::WaitExit(second, 10000ms), 0) << said;
+    EXPECT_NE(said.find("velmora2: " + recording.string() +
+                        " is being recorded by another game; playing without recording\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("velmora2: " + (folder / "log.txt").string() +
+                        " cannot be written (another game is writing it); playing without a log\n"),
+              std::string::npos)
+        << said;
+    EXPECT_GE(fs::file_size(folder / "log.txt"), logBefore) << "the first game's log was emptied";
+    EXPECT_EQ(scenario::ReadFile(recording).rfind(recordingBefore, 0), 0u)
+        << "the first game's recording changed";
+
+    kill(game, SIGTERM);
+    ASSERT_EQ(scenario::WaitExit(game, 10000ms), 0) << scenario::ReadFile(folder / "output.txt");
+    game = -1;
+    ExpectReplayEndsTheSame("recorded-two-games-replay");
+}
+
+// The game's files beside a copy of the program, one song damaged: the game
+// plays silent as it always has, and says why on standard error.
+TEST_F(RecordedDesktop, ARefusedSongAndTheSilenceItBringsAreSaidOnStandardError) {
+    const fs::path run(VELMORA2_RUN_DIR);
+    for (const char* top : {"DATA", "SOUND", "MUSIC"}) {
+        fs::create_directories(folder / top);
+        for (const auto& entry : fs::recursive_directory_iterator(run / top)) {
+            const fs::path relative = fs::relative(entry.path(), run);
+            if (entry.is_directory()) {
+                fs::create_directories(folder / relative);
+            } else if (relative != "MUSIC/guitar.mid") {
+                fs::create_symlink(entry.path(), folder / relative);
+            }
+        }
+    }
+    std::ofstream(folder / "MUSIC/guitar.mid") << "MThd and nothing of a song";
+    // A link, not a copy: the program finds its files beside its own path.
+    fs::create_hard_link(VELMORA2_GAME_PATH, folder / "velmora2");
+    game = scenario::Spawn({(folder / "velmora2").string(), "--window"}, folder.string(),
+                           {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"}, (folder / "output.txt").string());
+    ASSERT_TRUE(WaitForScreen(*title, 0, 600)) << "the title screen never showed";
+    // The songs may load after the first picture: wait for what the game says of them.
+    const std::string expected = "velmora2: the song " + folder.string() +
+                                 "/MUSIC/guitar.mid is refused: not a MIDI song the game can play\n"
+                                 "velmora2: the game plays silent: without its songs it starts neither music "
+                                 "nor sound effects\n";
+    std::string said;
+    for (int i = 0; i < 120 && said.find(expected) == std::string::npos; ++i) {
+        std::this_thread::sleep_for(250ms);
+        said = scenario::ReadFile(folder / "output.txt");
+    }
+    EXPECT_NE(said.find(expected), std::string::npos) << said;
+    kill(game, SIGTERM);
+    EXPECT_NE(scenario::WaitExit(game, 10000ms), -1);
+    game = -1;
+}
+
 TEST_F(RecordedDesktop, AReplayOnTheDesktopPlaysTheScriptWithItsMusicAndIgnoresTheKeyboard) {
     // Four seconds on the title screen with its song, then a game the script starts.
     StartReplay("final end\nframes 2\nwait 4000\ntap enter\nwait 60000\n");

@@ -18,6 +18,10 @@ platform::Backend HeadlessStage::Compose(platform::headless::HeadlessBackend& ma
         });
     platform::Backend backend = machine.Contract();
     backend.audioEvents = std::move(hooks.audio);
+    // Said on standard error, as the desktop program says it.
+    backend.problems = [](std::string_view line) {
+        std::fprintf(stderr, "velmora2-sim: %.*s\n", static_cast<int>(line.size()), line.data());
+    };
     return backend;
 }
 

@@ -1,5 +1,6 @@
 #include "tools/sim/runner.h"
 
+#include <cstdio>
 #include <string>
 
 #include "platform/headless/headless_desktop.h"
@@ -83,6 +84,15 @@ void Runner::Event(const std::string& text) {
     std::fflush(events_);
 }
 
+namespace {
+void WriteState(const std::string& path) {
+    std::string reason;
+    if (!WriteStateJson(path, &reason)) {
+        std::fprintf(stderr, "velmora2-sim: cannot write %s: %s\n", path.c_str(), reason.c_str());
+    }
+}
+} // namespace
+
 int Runner::Run() {
     // Commands before the first frames or wait reach start-up.
     RunCommandsUntilTurn();
@@ -90,7 +100,7 @@ int Runner::Run() {
     // The end of the script closes the window, so the program's end comes
     // after both: what the last commands delivered is in the state.
     if (!finalState_.empty() && stage_->WritesFiles()) {
-        WriteStateJson(finalState_);
+        WriteState(finalState_);
     }
     Event("exit " + std::to_string(code));
     if (headless_ == nullptr) {
@@ -164,7 +174,7 @@ void Runner::Execute(const Command& c) {
         break;
     case Op::State:
         if (stage_->WritesFiles()) {
-            WriteStateJson(c.name + ".json");
+            WriteState(c.name + ".json");
         }
         break;
     case Op::Final:

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/services/problems.h"
+
 // The recorder stands in for the platform's clock and keyboard seams.
 using namespace platform;
 
@@ -54,18 +56,32 @@ class Lines {
 } // namespace
 
 std::unique_ptr<SessionRecorder> SessionRecorder::Create(const std::string& path, ClockSource& measured,
-                                                         std::string* error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
+                                                         std::string* error, bool* taken) {
+    if (taken) {
+        *taken = false;
+    }
+    // Claimed before it is emptied: a recording another game is making stays whole.
+    FileClaim::Outcome outcome = FileClaim::Outcome::Failed;
+    std::string reason;
+    std::optional<FileClaim> claim = FileClaim::Take(path, &outcome, &reason);
+    if (claim && ::ftruncate(claim->Descriptor(), 0) != 0) {
+        reason = std::strerror(errno);
+        claim.reset();
+    }
+    if (!claim) {
+        if (taken) {
+            *taken = outcome == FileClaim::Outcome::Taken;
+        }
         if (error) {
-            *error = "cannot write " + path + ": " + std::strerror(errno);
+            *error = "cannot write " + path + ": " + reason;
         }
         return nullptr;
     }
-    return std::unique_ptr<SessionRecorder>(new SessionRecorder(fd, measured));
+    return std::unique_ptr<SessionRecorder>(new SessionRecorder(std::move(*claim), path, measured));
 }
 
-SessionRecorder::SessionRecorder(int fd, ClockSource& measured) : fd_(fd), measured_(measured) {}
+SessionRecorder::SessionRecorder(FileClaim claim, std::string path, ClockSource& measured)
+    : claim_(std::move(claim)), fd_(claim_->Descriptor()), path_(std::move(path)), measured_(measured) {}
 
 SessionRecorder::~SessionRecorder() {
     Finish();
@@ -118,7 +134,7 @@ void SessionRecorder::Finish() {
         SetInputBackend(keyboard_);
         SetClockSource(previousClock_);
     }
-    ::close(fd_);
+    claim_.reset();
     fd_ = -1;
 }
 
@@ -232,8 +248,11 @@ void SessionRecorder::CloseTurn() {
         char count[kCountWidth + 1];
         std::snprintf(count, sizeof count, "%-*llu", kCountWidth,
                       static_cast<unsigned long long>(framesCount_));
-        if (::pwrite(fd_, count, kCountWidth, framesNumberAt_) != kCountWidth) {
-            std::fprintf(stderr, "velmora2: the recording could not be written: %s\n", std::strerror(errno));
+        if (!writeFailed_) {
+            const ssize_t n = ::pwrite(fd_, count, kCountWidth, framesNumberAt_);
+            if (n != kCountWidth) {
+                WriteFailed(n < 0 ? errno : ENOSPC);
+            }
         }
         return;
     }
@@ -245,8 +264,15 @@ void SessionRecorder::CloseTurn() {
     framesNumberAt_ = linesEnd + 7; // after "frames "
 }
 
+void SessionRecorder::WriteFailed(int error) {
+    // A recording with a frame missing would replay another session: it stops
+    // here, whole up to its last frame, and the game plays on.
+    writeFailed_ = true;
+    ReportWriteFailure("the recording", path_, error);
+}
+
 void SessionRecorder::Write(const char* text, std::size_t size) {
-    if (fd_ < 0) {
+    if (fd_ < 0 || writeFailed_) {
         return;
     }
     // pwrite at the end we keep ourselves: the count of the last line is
@@ -259,7 +285,8 @@ void SessionRecorder::Write(const char* text, std::size_t size) {
             continue;
         }
         if (n <= 0) {
-            std::fprintf(stderr, "velmora2: the recording could not be written: %s\n", std::strerror(errno));
+            // Nothing written and no error: the disk had no room for the rest.
+            WriteFailed(n < 0 ? errno : ENOSPC);
             break;
         }
         done += static_cast<std::size_t>(n);

@@ -15,10 +15,12 @@
 // always a whole script.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/services/clock.h"
 #include "platform/services/dinput.h"
+#include "platform/services/file_claim.h"
 #include "platform/services/window.h"
 
 namespace sim {
@@ -27,10 +29,13 @@ class SessionRecorder final : public platform::ClockSource,
                               public platform::InputBackend,
                               public platform::MessageLoopObserver {
   public:
-    // Creates (or empties) the script file; nullptr with `error` set when it
-    // cannot be written. `measured` is where real time comes from.
+    // Claims and empties the script file; nullptr with `error` set when it
+    // cannot be written, and `taken` set when another game is recording into
+    // it (its recording is left alone). `measured` is where real time comes
+    // from. A write that fails (a full disk) is said once through the
+    // platform's problems, and the recording stops there.
     static std::unique_ptr<SessionRecorder> Create(const std::string& path, platform::ClockSource& measured,
-                                                   std::string* error);
+                                                   std::string* error, bool* taken = nullptr);
     ~SessionRecorder() override;
     SessionRecorder(const SessionRecorder&) = delete;
     SessionRecorder& operator=(const SessionRecorder&) = delete;
@@ -58,12 +63,13 @@ class SessionRecorder final : public platform::ClockSource,
     void Waiting() override;
 
   private:
-    SessionRecorder(int fd, platform::ClockSource& measured);
+    SessionRecorder(platform::FileClaim claim, std::string path, platform::ClockSource& measured);
 
     std::uint64_t MeasuredMilliseconds();
     void OpenTurn();
     void CloseTurn();
     void Write(const char* text, std::size_t size);
+    void WriteFailed(int error);
 
     struct Turn {
         bool open = false;
@@ -75,7 +81,10 @@ class SessionRecorder final : public platform::ClockSource,
         std::int64_t calendar = 0;
     };
 
+    std::optional<platform::FileClaim> claim_;
     int fd_;
+    std::string path_;
+    bool writeFailed_ = false;
     platform::ClockSource& measured_;
     platform::ClockSource* previousClock_ = nullptr;
     platform::InputBackend* keyboard_ = nullptr;

@@ -1,6 +1,8 @@
 #include "tools/sim/state_json.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "audio/audio_cues.h"
 #include "core/city.h"
@@ -9,11 +11,13 @@
 
 namespace sim {
 
-void WriteStateJson(const std::string& path) {
+bool WriteStateJson(const std::string& path, std::string* reason) {
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (f == nullptr) {
-        std::fprintf(stderr, "velmora2-sim: cannot write %s\n", path.c_str());
-        return;
+        if (reason) {
+            *reason = std::strerror(errno);
+        }
+        return false;
     }
     std::fprintf(f, "{\n");
     auto field = [f](const char* name, long long value) {
@@ -48,7 +52,18 @@ void WriteStateJson(const std::string& path) {
         std::fprintf(f, "]%s\n", c < 19 ? "," : "");
     }
     std::fprintf(f, "  ]\n}\n");
-    std::fclose(f);
+    // Buffered writes fail where they are flushed: at the latest when closing.
+    const bool written = std::fflush(f) == 0 && std::ferror(f) == 0;
+    const int writeError = errno;
+    const bool closed = std::fclose(f) == 0;
+    if (written && closed) {
+        return true;
+    }
+    if (reason) {
+        *reason = std::strerror(closed ? writeError : errno);
+    }
+    std::remove(path.c_str()); // half an end state would compare as another one
+    return false;
 }
 
 } // namespace sim

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/backend/backend.h"
 #include "platform/headless/headless_backend.h"
@@ -13,6 +14,7 @@
 #include "platform/services/debug_output.h"
 #include "platform/services/log_location.h"
 #include "platform/services/message_box.h"
+#include "platform/services/problems.h"
 
 namespace {
 
@@ -40,6 +42,8 @@ TEST(Backend, ItsSeamsServeTheGameWhileInstalledAndTheBuiltInOnesAfter) {
         EXPECT_EQ(&CurrentWindowBackend(), &machine.Desktop());
         ASSERT_TRUE(AcquireAudioOutput()) << "the memory device opens";
         ReleaseAudioOutput();
+        ReportProblem("said");
+        EXPECT_EQ(machine.Problems(), std::vector<std::string>{"said"});
     }
     MessageBoxA(nullptr, "text", "title", MB_OK);
     EXPECT_EQ(machine.Boxes().Boxes().size(), 1u) << "the box went to the built-in backend";
@@ -50,6 +54,8 @@ TEST(Backend, ItsSeamsServeTheGameWhileInstalledAndTheBuiltInOnesAfter) {
     EXPECT_NE(&CurrentDisplayOutput(), &machine.Display());
     EXPECT_NE(&CurrentWindowBackend(), &machine.Desktop());
     EXPECT_FALSE(AcquireAudioOutput()) << "no device behind the output";
+    ReportProblem("unsaid");
+    EXPECT_EQ(machine.Problems(), std::vector<std::string>{"said"}) << "the built-in sink says nothing";
 }
 
 TEST(Backend, ASeamLeftEmptyKeepsWhatIsInstalledThere) {

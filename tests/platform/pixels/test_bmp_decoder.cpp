@@ -472,11 +472,21 @@ std::vector<BadCase> BadCases() {
                   f.height = 20000;
               }),
          BmpError::TooLarge},
-        // Within the caps, but the rows of 32768 x 2048 x 32 bits are far bigger than the file.
+        // No picture of the game needs more than 4096 pixels a side.
+        {"width_4097", with(pic, [](Fixture& f) { f.width = 4097; }), BmpError::TooLarge},
+        {"height_4097", with(pic, [](Fixture& f) { f.height = -4097; }), BmpError::TooLarge},
+        {"core_4097_wide",
+         with(pic,
+              [](Fixture& f) {
+                  f.headerSize = 12;
+                  f.width = 4097;
+              }),
+         BmpError::TooLarge},
+        // Within the caps, but the rows of 4096 x 2048 x 32 bits are far bigger than the file.
         {"big_rows_missing",
          with(pic,
               [](Fixture& f) {
-                  f.width = 32768;
+                  f.width = 4096;
                   f.height = 2048;
                   f.bpp = 32;
               }),

@@ -15,12 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/services/clock.h"
-#include "platform/services/debug_output.h"
-#include "platform/services/dmusic.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/sdl/fluid_synth.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/services/clock.h"
+#include "platform/services/debug_output.h"
+#include "platform/services/dmusic.h"
+#include "platform/services/problems.h"
 #include "platform/sound/sequencer.h"
 #include "platform/sound/synth.h"
 #include "tests/platform/midi_builder.h"
@@ -167,6 +168,44 @@ TEST(FluidSynth, ItsMessagesGoToTheDebuggerChannel) {
     EXPECT_EQ(platform::sdl::CreateFluidSynth("/no/such/font.sf2", 44100), nullptr);
     platform::SetDebugOutputSink({});
     EXPECT_NE(captured.find("fluidsynth: "), std::string::npos);
+}
+
+// A soundfont with nothing but its header: FluidSynth's loader gives up and
+// the library it tries next logs a "CRITICAL **" line through GLib.
+TEST(FluidSynth, ACorruptSoundfontIsOneLineOfProblemsAndNothingOnStandardError) {
+    const auto font = fs::temp_directory_path() / ("v2_corrupt" + std::to_string(::getpid()) + ".sf2");
+    {
+        const unsigned char bytes[] = {'R', 'I', 'F', 'F', 26, 0, 0, 0, 's', 'f', 'b', 'k',
+                                       'L', 'I', 'S', 'T', 16, 0, 0, 0, 'I', 'N', 'F', 'O',
+                                       'i', 'f', 'i', 'l', 4,  0, 0, 0, 2,   0,   1,   0};
+        std::ofstream(font, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+    std::vector<std::string> said;
+    platform::SetProblemSink([&said](std::string_view line) { said.emplace_back(line); });
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(platform::sdl::CreateFluidSynth(font.string(), 44100), nullptr);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    platform::SetProblemSink({});
+    fs::remove(font);
+    EXPECT_EQ(errors, "");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind("the soundfont " + font.string() + " cannot be loaded: ", 0), 0u) << said[0];
+    EXPECT_NE(said[0].find("; the music plays silent"), std::string::npos) << said[0];
+}
+
+TEST(FluidSynth, WithoutASoundfontTheGameSaysItPlaysSilent) {
+    const auto empty = fs::temp_directory_path() / ("v2_no_soundfont_said" + std::to_string(::getpid()));
+    fs::create_directories(empty);
+    std::vector<std::string> said;
+    platform::SetProblemSink([&said](std::string_view line) { said.emplace_back(line); });
+    EXPECT_EQ(platform::sdl::FluidSynthFactory(empty.string())(44100), nullptr);
+    platform::SetProblemSink({});
+    fs::remove_all(empty);
+    EXPECT_EQ(said,
+              (std::vector<std::string>{
+                  "there is no soundfont (.sf2) in " + empty.string(),
+                  "the game plays silent: without a soundfont it starts neither music nor sound effects",
+              }));
 }
 
 TEST(FluidSynth, ThePerformanceCannotStartWithoutASoundfont) {

@@ -6,6 +6,7 @@
 
 #include "platform/services/ddraw.h"
 #include "platform/services/gdi.h"
+#include "platform/services/problems.h"
 
 using namespace platform;
 
@@ -39,6 +40,40 @@ std::string WriteBmp(const std::string& name, int w, int h, const std::vector<st
             f[at + 2] = static_cast<std::uint8_t>(p >> 16);
         }
     }
+    const std::string path = std::string(VELMORA2_BINARY_DIR) + "/" + name;
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    std::fwrite(f.data(), 1, f.size(), out);
+    std::fclose(out);
+    return path;
+}
+
+// A run-length BMP of 4096 x `height` pixels, all of palette colour 1, in a few tens of KB.
+std::string WriteWideRleBmp(const std::string& name, int height) {
+    std::vector<std::uint8_t> f(14 + 40 + 8, 0);
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            f[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+        }
+    };
+    f[0] = 'B';
+    f[1] = 'M';
+    put32(10, 62);
+    put32(14, 40);
+    put32(18, 4096);
+    put32(22, static_cast<std::uint32_t>(height));
+    f[26] = 1;
+    f[28] = 8;
+    put32(30, 1); // RLE8
+    put32(46, 2); // two colours
+    put32(58, 0x00FF8000);
+    for (int y = 0; y < height; ++y) {
+        for (int run = 0; run < 16; ++run) {
+            f.insert(f.end(), {255, 1});
+        }
+        f.insert(f.end(), {16, 1, 0, 0});
+    }
+    f.insert(f.end(), {0, 1});
+    put32(2, static_cast<std::uint32_t>(f.size()));
     const std::string path = std::string(VELMORA2_BINARY_DIR) + "/" + name;
     std::FILE* out = std::fopen(path.c_str(), "wb");
     std::fwrite(f.data(), 1, f.size(), out);
@@ -184,6 +219,50 @@ TEST_F(GdiTest, MissingOrDamagedFilesGiveNoBitmap) {
     EXPECT_EQ(GetObjectA(nullptr, &record), 0);
     EXPECT_FALSE(DeleteObject(nullptr));
     EXPECT_FALSE(StretchBlt(nullptr, 0, 0, 1, 1, nullptr, 0, 0, 1, 1, SRCCOPY));
+}
+
+TEST_F(GdiTest, ARefusedPictureIsNamedWithItsReason) {
+    std::vector<std::string> said;
+    SetProblemSink([&said](std::string_view line) { said.emplace_back(line); });
+    const std::string damaged = std::string(VELMORA2_BINARY_DIR) + "/gdi_said_damaged.bmp";
+    files_.push_back(damaged);
+    std::FILE* out = std::fopen(damaged.c_str(), "wb");
+    std::fputs("PK not a bitmap at all", out);
+    std::fclose(out);
+    EXPECT_EQ(LoadImageA(nullptr, "no/such/file.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
+    EXPECT_EQ(LoadImageA(nullptr, damaged.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
+    SetProblemSink({});
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "the picture no/such/file.bmp is refused: No such file or directory",
+                        "the picture " + damaged + " is refused: not a BMP file",
+                    }));
+}
+
+TEST_F(GdiTest, PicturesAreRefusedOnceTheyTogetherWouldBeOver24MPixels) {
+    ForgetPictureSizes();
+    ForgetDecodedFiles();
+    std::vector<std::string> paths;
+    for (int i = 0; i < 4; ++i) {
+        paths.push_back(WriteWideRleBmp("gdi_wide_" + std::to_string(i) + ".bmp", 2048)); // 8 M pixels
+        files_.push_back(paths.back());
+    }
+    auto load = [](const std::string& path) {
+        return LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+    };
+    for (int i = 0; i < 3; ++i) {
+        BitmapHandle b = load(paths[static_cast<std::size_t>(i)]);
+        ASSERT_NE(b, nullptr) << i;
+        DeleteObject(b);
+    }
+    EXPECT_EQ(load(paths[3]), nullptr) << "a fourth file takes them past 24 M pixels";
+    BitmapHandle again = load(paths[0]);
+    EXPECT_NE(again, nullptr) << "a file loaded again counts once";
+    DeleteObject(again);
+    ForgetPictureSizes();
+    BitmapHandle fourth = load(paths[3]);
+    EXPECT_NE(fourth, nullptr);
+    DeleteObject(fourth);
+    ForgetPictureSizes();
 }
 
 TEST_F(GdiTest, SameSizeCopiesLandPixelForPixelAndAreCutAtEitherPicturesEdge) {

@@ -184,4 +184,27 @@ TEST(MidiFile, LoadReadsTheFileAndRefusesMissingOnes) {
     std::filesystem::remove_all(dir);
 }
 
+// A song padded with a chunk nobody reads to exactly `size` bytes.
+Bytes PaddedTo(std::size_t size) {
+    Bytes file = OneNote();
+    test_midi::Chunk(file, "pads", Bytes(size - file.size() - 8, 0));
+    return file;
+}
+
+TEST(MidiFile, AFileOver4MBIsRefusedUnread) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("v2_midi_size_test" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    test_midi::Write(dir / "most.mid", PaddedTo(platform::kMaxMidiFileBytes));
+    test_midi::Write(dir / "over.mid", PaddedTo(platform::kMaxMidiFileBytes + 1));
+    platform::MidiLoadError error = platform::MidiLoadError::TooLarge;
+    EXPECT_TRUE(platform::LoadMidiFile((dir / "most.mid").c_str(), &error));
+    EXPECT_EQ(error, platform::MidiLoadError::None);
+    EXPECT_FALSE(platform::LoadMidiFile((dir / "over.mid").c_str(), &error));
+    EXPECT_EQ(error, platform::MidiLoadError::TooLarge);
+    EXPECT_FALSE(platform::LoadMidiFile((dir / "missing.mid").c_str(), &error));
+    EXPECT_EQ(error, platform::MidiLoadError::Missing);
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace

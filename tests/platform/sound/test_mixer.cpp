@@ -4,15 +4,16 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/headless/headless_audio.h"
 #include "platform/services/audio_events.h"
 #include "platform/services/audio_output.h"
 #include "platform/services/clock.h"
 #include "platform/services/dsound.h"
-#include "platform/support/fault.h"
-#include "platform/headless/headless_audio.h"
+#include "platform/services/problems.h"
+#include "platform/services/window.h"
 #include "platform/sound/mixer.h"
 #include "platform/sound/pcm_format.h"
-#include "platform/services/window.h"
+#include "platform/support/fault.h"
 
 namespace {
 
@@ -490,6 +491,35 @@ TEST_F(MixerTest, RecordsTheMixerCannotPlayAreRefused) {
         EXPECT_EQ(sound->CreateSoundBuffer(&desc, &out, nullptr), DSERR_BADFORMAT) << b.name;
         EXPECT_EQ(out, nullptr) << b.name;
     }
+}
+
+TEST_F(MixerTest, BuffersAreRefusedPastTheirSizeAndPastTheirTotalUntilOneGoes) {
+    std::vector<std::string> said;
+    SetProblemSink([&said](std::string_view line) { said.emplace_back(line); });
+    // At the output's own rate in 16-bit stereo a buffer takes its size once converted.
+    const WaveFormat f = Pcm(2, static_cast<std::uint32_t>(AudioOutputSampleRate()), 16);
+    auto create = [&](std::uint32_t megabytes, DirectSoundBuffer** out) {
+        const SoundBufferDesc desc{DSBCAPS_STATIC, megabytes << 20, &f};
+        return sound->CreateSoundBuffer(&desc, out, nullptr);
+    };
+    DirectSoundBuffer* big = nullptr;
+    EXPECT_EQ(create(17, &big), DSERR_OUTOFMEMORY) << "one buffer over 16 MB";
+    EXPECT_EQ(big, nullptr);
+    std::vector<DirectSoundBuffer*> held(4, nullptr);
+    for (DirectSoundBuffer*& b : held) {
+        ASSERT_EQ(create(12, &b), DS_OK);
+    }
+    DirectSoundBuffer* fifth = nullptr;
+    EXPECT_EQ(create(12, &fifth), DSERR_OUTOFMEMORY) << "the buffers together over 48 MB";
+    held.back()->Release();
+    EXPECT_EQ(create(12, &held.back()), DS_OK) << "a buffer that goes gives its share back";
+    for (DirectSoundBuffer* b : held) {
+        b->Release();
+    }
+    SetProblemSink({});
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_NE(said[0].find("over 16 MB"), std::string::npos) << said[0];
+    EXPECT_NE(said[1].find("together would be over 48 MB"), std::string::npos) << said[1];
 }
 
 TEST_F(MixerTest, EveryOperationCanBeMadeToFail) {
