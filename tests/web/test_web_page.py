@@ -4,14 +4,20 @@
 usage: test_web_page.py WEB_FOLDER RUN_FOLDER SIM
 
 Serves WEB_FOLDER on 127.0.0.1, loads the page and plays: the title screen
-shows (against DATA/BASIC/Title.bmp of RUN_FOLDER) at 4:3 and goes full
-screen on a click, a hidden tab stops the
-frames until it shows again, Enter starts a game whose
+shows (against DATA/BASIC/Title.bmp of RUN_FOLDER) at 4:3 with the line that
+asks for a key to wake the sound, and goes full screen on a click, a hidden
+tab stops the frames until it shows again, a lost focus pauses the picture and
+the sound under a "Paused" notice until a key, Enter starts a game whose
 play field shows (against DATA/LEVEL1/FonGame1.bmp), Space drops a bomb, Esc
 goes back to the title, and the sound that the first key press started is not
 silence. Then the page is loaded with a start-up failure armed: it shows the
 same message boxes, one after the other, as the scenario runner SIM records
-for that failure, and the game ends once they are closed. Exits 77 (skipped) when emscripten, Chromium or Selenium is missing.
+for that failure, and the game ends once they are closed. The page from
+another host name over plain http (no AudioWorklet there) starts a game on
+its first Enter and plays its sound through a ScriptProcessor. Without
+WebAssembly, from a file:// address and with its data package blocked the
+page says so in plain words. Exits 77 (skipped) when emscripten, Chromium or
+Selenium is missing.
 """
 import base64
 import contextlib
@@ -75,11 +81,21 @@ def read_bmp(path):
     return width, abs(height), rows
 
 
+# A host name that is not this machine's own, for a page that is not a secure context.
+OTHER_HOST = "velmora2.test"
+SOUND_HINT = "Press any key or tap to play with sound"
+PAUSED = "Paused — click or press a key"
+
+
 class Page:
     def __init__(self, driver, url):
         self.d = driver
         self.url = url
         driver.get(url)
+
+    def text(self, element):
+        """What an element shows, "" when it is hidden or empty."""
+        return self.js(f"const e = document.getElementById('{element}'); return e.offsetParent === null ? '' : e.textContent")
 
     def js(self, script):
         return self.d.execute_script(script)
@@ -97,7 +113,8 @@ class Page:
         return self.js("return velmora2.ended === null && velmora2.framesDrawn ? velmora2.gameState() : null")
 
     def key(self, name, down):
-        key, code, vk = {"Enter": ("Enter", "Enter", 13), "Space": (" ", "Space", 32), "Escape": ("Escape", "Escape", 27)}[name]
+        key, code, vk = {"Enter": ("Enter", "Enter", 13), "Space": (" ", "Space", 32), "Escape": ("Escape", "Escape", 27),
+                         "ArrowDown": ("ArrowDown", "ArrowDown", 40), "ArrowUp": ("ArrowUp", "ArrowUp", 38)}[name]
         event = {"type": "keyDown" if down else "keyUp", "key": key, "code": code,
                  "windowsVirtualKeyCode": vk, "nativeVirtualKeyCode": vk}
         if down and name == "Enter":
@@ -195,10 +212,12 @@ def open_page(web):
     options.binary_location = browser
     for flag in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 "--user-data-dir=" + profile, "--window-size=1024,800"):
+                 "--user-data-dir=" + profile, "--window-size=1024,800",
+                 f"--host-resolver-rules=MAP {OTHER_HOST} 127.0.0.1"):
         options.add_argument(flag)
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium will not start as root without it
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     driver = webdriver.Chrome(service=Service(driver_path), options=options)
     try:
         yield Page(driver, f"http://127.0.0.1:{server.server_address[1]}/")
@@ -206,6 +225,78 @@ def open_page(web):
         driver.quit()
         server.shutdown()
         shutil.rmtree(profile, ignore_errors=True)
+
+
+def check_pause(page):
+    """A lost focus pauses the game: the notice over the picture, no frames, no sound; a key brings it back
+    and counts (Space, in play, drops a bomb)."""
+    page.wait("the last bomb down", lambda: (page.state() or {}).get("bombFalling") == 0)
+    page.js("window.dispatchEvent(new Event('blur'))")
+    page.wait("the pause notice", lambda: page.text("paused") == PAUSED)
+    page.wait("the sound paused", lambda: page.js("return velmora2.audio.context.state") == "suspended")
+    # A frame or a quantum already under way may still land: the count must come to a stop.
+    counts = lambda: page.js("return [velmora2.framesDrawn, velmora2.audio.played]")  # noqa: E731
+    last = [counts()]
+
+    def settled():
+        time.sleep(0.5)
+        now = counts()
+        still = now == last[0]
+        last[0] = now
+        return still
+
+    page.wait("frames and sound stopped while paused", settled)
+    drawn, played = last[0]
+    page.key("Space", True)
+    page.wait("the pause notice gone after a key", lambda: page.text("paused") == "")
+    page.wait("frames again after the pause", lambda: page.js("return velmora2.framesDrawn") > drawn + 5)
+    page.wait("the sound again after the pause", lambda: page.js("return velmora2.audio.played") > played + 4800)
+    page.wait("the key that ended the pause dropping a bomb", lambda: (page.state() or {}).get("bombFalling") == 1)
+    page.key("Space", False)
+    print(f"focus lost: \"{PAUSED}\", frames and sound stop; a key plays on and counts")
+
+
+def check_other_host(page, title):
+    """Another host over plain http: no AudioWorklet, yet the first Enter starts the game and the sound plays."""
+    port = page.url.split(":")[2].rstrip("/")
+    page.d.get(f"http://{OTHER_HOST}:{port}/")
+    page.wait("the title screen from another host", lambda: (page.state() or {}).get("gameState") == STATE_MENU)
+    if page.js("return window.isSecureContext"):
+        fail(f"http://{OTHER_HOST} counts as a secure context, so it proves nothing")
+    page.wait("the line asking for a key to wake the sound", lambda: page.text("hint") == SOUND_HINT)
+    page.tap("Enter")
+    page.wait("a game starting on the first Enter", lambda: (page.state() or {}).get("gameState") == STATE_PLAYING)
+    kind = page.wait("the sound started", lambda: page.js("return velmora2.audio.running && velmora2.audio.kind"))
+    page.wait(f"sound from the {kind}", lambda: page.js("return velmora2.audio.loudFrames > 4800"))
+    if kind != "script processor" or page.text("hint"):
+        fail(f"on {OTHER_HOST} the sound plays through {kind!r}, the page says {page.text('hint')!r}")
+    errors = [e for e in page.d.get_log("browser") if e["level"] == "SEVERE"]
+    if errors:
+        fail(f"the page on {OTHER_HOST} reported errors: {errors}")
+    print(f"http://{OTHER_HOST}: the first Enter starts the game, the sound plays through a {kind}")
+
+
+def check_failures(page, web):
+    """Each start that cannot go on says so on the page, in words, instead of hanging."""
+    cases = [
+        ("no WebAssembly", "no WebAssembly", lambda: page.d.execute_cdp_cmd(
+            "Page.addScriptToEvaluateOnNewDocument", {"source": "delete window.WebAssembly;"})["identifier"]),
+        ("the data package blocked", "did not download", lambda: page.d.execute_cdp_cmd(
+            "Network.setBlockedURLs", {"urls": ["*velmora2.data"]})),
+        ("a file:// address", "does not start from a file", lambda: None),
+    ]
+    page.d.execute_cdp_cmd("Network.enable", {})
+    for what, words, arrange in cases:
+        armed = arrange()
+        url = "file://" + os.path.abspath(os.path.join(web, "index.html")) if what.startswith("a file") else page.url
+        page.d.get(url)
+        shown = page.wait(f"the message for {what}", lambda: words in page.text("notice") and page.text("notice"))
+        if page.js("return velmora2.framesDrawn"):
+            fail(f"with {what} the game drew frames")
+        if isinstance(armed, str):
+            page.d.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": armed})
+        page.d.execute_cdp_cmd("Network.setBlockedURLs", {"urls": []})
+        print(f"{what}: \"{shown}\"")
 
 
 def main():
@@ -221,6 +312,8 @@ def main():
         # told by the picture it matches nearly whole.
         page.wait("the title picture on the canvas", lambda: page.share_like(title) > 0.9)
         print("title screen: shown")
+        page.wait("the line asking for a key to wake the sound", lambda: page.text("hint") == SOUND_HINT)
+        print(f"sound asleep: the page says \"{SOUND_HINT}\"")
 
         # The picture keeps its shape on the page, and a click puts it on the whole screen.
         width, height = page.js("const r = document.getElementById('stage').getBoundingClientRect(); return [r.width, r.height]")
@@ -251,6 +344,7 @@ def main():
         page.wait("a bomb falling", lambda: (page.state() or {}).get("bombFalling") == 1)
         page.key("Space", False)
         print("Space: a bomb falls")
+        check_pause(page)
 
         page.tap("Escape")
         page.wait("the title screen again", lambda: (page.state() or {}).get("gameState") == STATE_MENU)
@@ -262,6 +356,8 @@ def main():
                           lambda: page.js("const a = velmora2.audio; return a.loudFrames > 4800 && a.peak > 0.01 && {loudFrames: a.loudFrames, peak: a.peak}")
                           , timeout=20)
         print(f"audio worklet: {audio['loudFrames']} frames over -60 dB, peak {audio['peak']:.3f}")
+        if page.js("return velmora2.audio.kind") != "audio worklet" or page.text("hint"):
+            fail(f"on 127.0.0.1 the sound plays through {page.js('return velmora2.audio.kind')!r}, the page says {page.text('hint')!r}")
         # Hidden, the tab's sound pauses with the game, and plays on once shown.
         page.set_hidden(True)
         page.wait("the sound paused in a hidden tab", lambda: page.js("return velmora2.audio.context.state") == "suspended")
@@ -297,7 +393,11 @@ def main():
             page.js("velmora2.lastBox = null")
             page.tap("Enter")
         page.wait("the game's end after its boxes", lambda: page.js("return velmora2.ended") == 1)
-        print(f"failed start: {len(expected)} message boxes as the headless game shows them, then the end")
+        page.wait("the sound stopped after the end", lambda: page.js("return velmora2.audio.context.state") == "closed")
+        print(f"failed start: {len(expected)} message boxes as the headless game shows them, then the end and no sound")
+
+        check_other_host(page, title)
+        check_failures(page, web)
     print("1 passed, 0 failed")
     return 0
 

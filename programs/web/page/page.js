@@ -1,11 +1,15 @@
 // The page around the game: it hands the game the keys, the focus and the
 // tab's visibility, shows its pictures and message boxes, plays its sound
-// through an AudioWorklet and decodes the recorded songs.
+// through an AudioWorklet (or a ScriptProcessor where there is none), decodes
+// the recorded songs, and says plainly when the game cannot start.
 'use strict';
 (function () {
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
   const notice = document.getElementById('notice');
+  const progress = document.getElementById('progress');
+  const hint = document.getElementById('hint');
+  const pausedNotice = document.getElementById('paused');
   const box = document.getElementById('box');
   const boxTitle = document.getElementById('box-title');
   const boxText = document.getElementById('box-text');
@@ -37,6 +41,8 @@
 
   // The audio output runs this far ahead of what the worklet plays.
   const audioLeadFrames = 4096;
+  const soundHint = 'Press any key or tap to play with sound';
+  const noSoundHint = 'No sound in this browser: the game plays silent';
 
   const page = {
     events: [],
@@ -52,7 +58,13 @@
     frameStart: -1,
     frameTimes: [],
     ended: null,
-    audio: { context: null, node: null, starting: false, running: false, produced: 0, played: 0, loudFrames: 0, peak: 0 },
+    failure: null,
+    blurred: false,
+    paused: false,
+    audio: {
+      context: null, node: null, kind: '', push: null, starting: false, running: false, silent: false,
+      produced: 0, played: 0, loudFrames: 0, peak: 0,
+    },
     recordings: [],
 
     post(e) {
@@ -101,8 +113,9 @@
       if (!this.image || this.image.width !== width || this.image.height !== height) this.openScreen(width, height);
       this.image.data.set(rgba);
       screen2d.putImageData(this.image, 0, 0);
-      ++this.framesDrawn;
-      if (notice.textContent && !this.ended) notice.textContent = '';
+      if (!this.framesDrawn++) this.showSoundState();
+      if (notice.textContent && this.ended === null && !this.failure) notice.textContent = '';
+      progress.hidden = true;
     },
     setTitle(title) { document.title = title; },
     // Platform operations to fail at start, as ?fail=CreateSurface,Flip asks:
@@ -121,6 +134,51 @@
     gameEnded(code) {
       this.ended = code;
       notice.textContent = 'The game has ended. Reload the page to play again.';
+      this.stopAudio();
+      this.setPaused();
+    },
+    // A start that cannot go on: one plain line saying why and what to do.
+    fail(text) {
+      if (this.failure || this.framesDrawn) return;
+      this.failure = text;
+      notice.textContent = text;
+      notice.classList.add('failure');
+      progress.hidden = true;
+      hint.textContent = '';
+    },
+    // Emscripten's "Downloading data... (loaded/total)" as a bar and a percentage.
+    setStatus(text) {
+      if (this.framesDrawn || this.failure) return;
+      const counts = /\((\d+)\/(\d+)\)/.exec(text || '');
+      if (counts && +counts[2] > 0) {
+        const percent = Math.min(100, Math.floor((100 * +counts[1]) / +counts[2]));
+        progress.hidden = false;
+        progress.value = percent;
+        notice.textContent = `Downloading… ${percent} %`;
+      } else {
+        notice.textContent = text ? text.replace(/\.\.\.$/, '…') : 'Starting…';
+      }
+    },
+
+    // The one line over the picture that tells how the sound stands.
+    showSoundState() {
+      const audio = this.audio;
+      let text = '';
+      if (audio.silent) text = noSoundHint;
+      else if (!audio.running && audio.context && this.ended === null) text = soundHint;
+      hint.textContent = this.framesDrawn && !this.failure ? text : '';
+    },
+    // The game stops, its frames and its sound with it, while the page has no
+    // focus or cannot be seen; a click or a key brings it back.
+    setPaused() {
+      const paused = (this.blurred || document.hidden) && this.framesDrawn > 0 && this.ended === null && !this.failure;
+      pausedNotice.hidden = !paused || document.hidden;
+      if (paused === this.paused) return;
+      this.paused = paused;
+      const audio = this.audio;
+      if (audio.running) {
+        if (paused) audio.context.suspend(); else audio.context.resume();
+      }
     },
 
     audioRate() {
@@ -142,25 +200,79 @@
       return Math.max(0, audioLeadFrames - (audio.produced - audio.played));
     },
     audioPush(samples) {
-      this.audio.node.port.postMessage(samples.slice());
+      this.audio.push(samples.slice());
       this.audio.produced += samples.length / 2;
     },
-    // Browsers let sound start only from something the player did.
+    // Browsers let sound start only from something the player did. Where no
+    // AudioWorklet is offered (a page over plain http on another host, an
+    // older browser) a ScriptProcessor plays the same mix; where neither
+    // works the game plays silent and says so. Nothing here throws into a
+    // key handler.
     startAudio() {
       const audio = this.audio;
       if (audio.starting || !audio.context) return;
       audio.starting = true;
-      audio.context.resume();
-      audio.context.audioWorklet.addModule('audio_worklet.js').then(() => {
-        audio.node = new AudioWorkletNode(audio.context, 'velmora2-output', { numberOfInputs: 0, outputChannelCount: [2] });
-        audio.node.port.onmessage = (e) => {
-          audio.played = e.data.played;
-          audio.loudFrames = e.data.loudFrames;
-          audio.peak = e.data.peak;
+      try {
+        const resumed = audio.context.resume();
+        if (resumed && resumed.catch) resumed.catch(() => {});
+        const worklet = audio.context.audioWorklet;
+        if (!worklet || typeof AudioWorkletNode !== 'function') {
+          this.startScriptProcessor();
+          return;
+        }
+        worklet.addModule('audio_queue.js').then(() => worklet.addModule('audio_worklet.js')).then(() => {
+          const node = new AudioWorkletNode(audio.context, 'velmora2-output', { numberOfInputs: 0, outputChannelCount: [2] });
+          node.port.onmessage = (e) => {
+            audio.played = e.data.played;
+            audio.loudFrames = e.data.loudFrames;
+            audio.peak = e.data.peak;
+          };
+          audio.push = (block) => node.port.postMessage(block);
+          this.connectAudio(node, 'audio worklet');
+        }).catch((e) => {
+          console.warn('velmora2: no audio worklet, a script processor plays instead:', e);
+          this.startScriptProcessor();
+        });
+      } catch (e) {
+        this.startScriptProcessor();
+      }
+    },
+    startScriptProcessor() {
+      const audio = this.audio;
+      try {
+        const node = audio.context.createScriptProcessor(1024, 0, 2);
+        const queue = new Velmora2BlockQueue();
+        node.onaudioprocess = (e) => {
+          const out = e.outputBuffer;
+          queue.play(out.getChannelData(0), out.numberOfChannels > 1 ? out.getChannelData(1) : out.getChannelData(0));
+          audio.played = queue.played;
+          audio.loudFrames = queue.loudFrames;
+          audio.peak = queue.peak;
         };
-        audio.node.connect(audio.context.destination);
-        audio.running = true;
-      }, (e) => console.warn('velmora2: no sound:', e));
+        audio.push = (block) => queue.push(block);
+        this.connectAudio(node, 'script processor');
+      } catch (e) {
+        console.warn('velmora2: no sound:', e);
+        audio.silent = true;
+        this.showSoundState();
+      }
+    },
+    connectAudio(node, kind) {
+      const audio = this.audio;
+      node.connect(audio.context.destination);
+      audio.node = node;
+      audio.kind = kind;
+      audio.running = this.ended === null;
+      if (this.paused) audio.context.suspend();
+      if (this.ended !== null) this.stopAudio();
+      this.showSoundState();
+    },
+    // After Exit nothing of the game's sound is left running.
+    stopAudio() {
+      const audio = this.audio;
+      audio.running = false;
+      if (audio.context && audio.context.state !== 'closed') audio.context.close().catch(() => {});
+      this.showSoundState();
     },
 
     // What a test or a curious player may read of the game.
@@ -212,7 +324,17 @@
     }
   }
 
+  // A key or a click on a page that lost its focus without the browser
+  // saying it came back: the game plays on, and the key counts.
+  function wake() {
+    if (!page.blurred) return;
+    page.blurred = false;
+    page.post([2, 1, 0]);
+    page.setPaused();
+  }
+
   window.addEventListener('keydown', (e) => {
+    wake();
     if (page.boxOpen) {
       if (e.code === 'Enter' || e.code === 'Escape' || e.code === 'Space') {
         e.preventDefault();
@@ -223,37 +345,50 @@
     const code = keyCodes[e.code];
     if (code === undefined) return;
     if (gameKeys.has(e.code)) e.preventDefault();
-    page.startAudio();
     if (!e.repeat) {
       page.keys[code] = 0x80;
       page.pressedSinceRead[code] = 1;
       page.releasePending[code] = 0;
     }
     page.post([1, virtualKey(e), e.repeat ? 1 : 0]);
+    page.startAudio();
   });
   window.addEventListener('keyup', (e) => {
     const code = keyCodes[e.code];
     if (code === undefined) return;
     if (page.pressedSinceRead[code]) page.releasePending[code] = 1; else page.keys[code] = 0;
   });
-  window.addEventListener('blur', () => { page.keys.fill(0); page.post([2, 0, 0]); });
-  window.addEventListener('focus', () => page.post([2, 1, 0]));
+  // To the game a paused page is a minimised window: it stops its play and
+  // its frames until the page is back.
+  window.addEventListener('blur', () => {
+    page.keys.fill(0);
+    page.blurred = true;
+    page.post([2, 0, 1]);
+    page.setPaused();
+  });
+  window.addEventListener('focus', () => {
+    page.blurred = false;
+    page.post([2, 1, 0]);
+    page.setPaused();
+  });
   // A hidden tab's timers are slowed down too much to keep the worklet fed:
   // its sound pauses cleanly with the game instead of stuttering.
   document.addEventListener('visibilitychange', () => {
-    const audio = page.audio;
     if (document.hidden) {
       page.keys.fill(0);
       page.post([2, 0, 1]);
       if (page.frameWaiter) page.frameWaiter();
-      if (audio.running) audio.context.suspend();
-    } else {
+    } else if (!page.blurred) {
       page.post([2, 1, 0]);
-      if (audio.running) audio.context.resume();
     }
+    page.setPaused();
   });
   boxOk.addEventListener('click', () => { if (page.closeBox) page.closeBox(); });
   stage.addEventListener('click', (e) => {
+    if (page.blurred) {
+      wake(); // a click that only brings the game back
+      return;
+    }
     if (page.boxOpen || box.contains(e.target)) return;
     page.startAudio();
     if (!document.fullscreenElement && stage.requestFullscreen) {
@@ -265,11 +400,42 @@
   });
 
   window.velmora2 = page;
+
+  // Before anything downloads: what this browser and this address can do.
+  if (location.protocol === 'file:') {
+    page.fail('The game does not start from a file: serve its folder (make serve, or programs/web/serve.py FOLDER) and open the http:// address it prints.');
+    return;
+  }
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    page.fail('This browser cannot run the game: it has no WebAssembly. Open the page in a current Chromium, Firefox or Safari.');
+    return;
+  }
+  const downloadFailed = 'The game did not download whole. Check the connection and reload the page.';
+  // Until the first frame, any error is a start that failed (the data
+  // package's download throws from its own request).
+  window.addEventListener('error', (e) => {
+    const text = String((e && e.message) || '');
+    page.fail(/NetworkError|Not Found|: http|fetch|download/i.test(text) ? downloadFailed : `The game could not start (${text}). Reload the page to try again.`);
+  });
+  window.addEventListener('unhandledrejection', (e) => page.fail(`The game could not start (${e.reason}). Reload the page to try again.`));
   window.Module = {
     page,
     locateFile: (path) => path,
-    setStatus: (text) => { if (!page.framesDrawn) notice.textContent = text || 'Starting…'; },
+    setStatus: (text) => page.setStatus(text),
     onRuntimeInitialized: loadMusic,
+    onAbort: (what) => {
+      const text = String(what || '');
+      if (page.framesDrawn) {
+        notice.textContent = `The game stopped with an error (${text}). Reload the page to play again.`;
+        page.stopAudio();
+      } else {
+        page.fail(/fetch|download|both async and sync/i.test(text) ? downloadFailed : `The game could not start (${text}). Reload the page to try again.`);
+      }
+    },
     printErr: (text) => console.warn(text),
   };
+  const game = document.createElement('script');
+  game.src = 'velmora2.js';
+  game.onerror = () => page.fail(downloadFailed);
+  document.body.appendChild(game);
 })();
