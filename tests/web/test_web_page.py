@@ -16,7 +16,10 @@ for that failure, and the game ends once they are closed. The page from
 another host name over plain http (no AudioWorklet there) starts a game on
 its first Enter and plays its sound through a ScriptProcessor. Without
 WebAssembly, from a file:// address and with its data package blocked the
-page says so in plain words. Exits 77 (skipped) when emscripten, Chromium or
+page says so in plain words. On a phone's screen with touch the pad shows
+under the picture (beside it when held sideways), a tap on the picture starts
+a game, a held Bomb button or a finger held on the picture drops bombs, and
+Back, pressed while a finger still holds Bomb, goes back to the title. Exits 77 (skipped) when emscripten, Chromium or
 Selenium is missing.
 """
 import base64
@@ -276,6 +279,59 @@ def check_other_host(page, title):
     print(f"http://{OTHER_HOST}: the first Enter starts the game, the sound plays through a {kind}")
 
 
+def rect(page, element):
+    return page.js(f"const r = document.getElementById('{element}').getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]")
+
+
+def middle(page, element):
+    left, top, right, bottom = rect(page, element)
+    return {"x": (left + right) / 2, "y": (top + bottom) / 2}
+
+
+def touch(page, kind, *points):
+    """Fingers as the DevTools protocol lays them: every finger still down, each with its own id."""
+    page.d.execute_cdp_cmd("Input.dispatchTouchEvent", {
+        "type": kind, "touchPoints": [dict(middle(page, element), id=n) for n, element in points]})
+
+
+def check_touch(page):
+    """A phone, upright and sideways: the pad beside or under the picture, taps and held fingers as keys."""
+    layouts = []
+    for width, height in ((390, 844), (844, 390)):
+        page.d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": width, "height": height, "deviceScaleFactor": 3, "mobile": True})
+        page.d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        page.d.get(page.url)
+        page.wait("the title screen on a phone", lambda: (page.state() or {}).get("gameState") == STATE_MENU)
+        stage = rect(page, "stage")
+        if stage[0] < -0.5 or stage[1] < -0.5 or stage[2] > width + 0.5 or stage[3] > height + 0.5:
+            fail(f"at {width} x {height} the picture {stage} leaves the screen")
+        for button in ("pad-up", "pad-down", "pad-choose", "pad-back", "pad-bomb"):
+            b = rect(page, button)
+            if b[2] - b[0] < 44 or b[3] - b[1] < 44:
+                fail(f"at {width} x {height} the button {button} is {b}, too small for a thumb")
+            if b[0] < 0 or b[1] < 0 or b[2] > width or b[3] > height:
+                fail(f"at {width} x {height} the button {button} {b} leaves the screen")
+            if b[0] < stage[2] and stage[0] < b[2] and b[1] < stage[3] and stage[1] < b[3]:
+                fail(f"at {width} x {height} the button {button} {b} covers the picture {stage}")
+        if page.js("return document.documentElement.scrollWidth > innerWidth || document.documentElement.scrollHeight > innerHeight"):
+            fail(f"at {width} x {height} the page scrolls")
+        layouts.append(f"{width} x {height}: picture {stage[2] - stage[0]:.0f} x {stage[3] - stage[1]:.0f}")
+
+        touch(page, "touchStart", (0, "screen"))
+        touch(page, "touchEnd")
+        page.wait("a game started by a tap on the picture", lambda: (page.state() or {}).get("gameState") == STATE_PLAYING)
+        held = "pad-bomb" if width < height else "screen"
+        touch(page, "touchStart", (0, held))
+        page.wait(f"a bomb from a finger held on {held}", lambda: (page.state() or {}).get("bombFalling") == 1)
+        touch(page, "touchStart", (0, held), (1, "pad-back"))
+        page.wait("the title after Back with Bomb still held", lambda: (page.state() or {}).get("gameState") == STATE_MENU)
+        touch(page, "touchEnd")
+    page.d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+    page.d.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    print("touch: " + "; ".join(layouts) + "; a tap starts, Bomb or a finger on the picture bombs, Back with Bomb held")
+
+
 def check_failures(page, web):
     """Each start that cannot go on says so on the page, in words, instead of hanging."""
     cases = [
@@ -398,6 +454,7 @@ def main():
 
         check_other_host(page, title)
         check_failures(page, web)
+        check_touch(page)
     print("1 passed, 0 failed")
     return 0
 

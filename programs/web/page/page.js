@@ -165,8 +165,8 @@
       const audio = this.audio;
       let text = '';
       if (audio.silent) text = noSoundHint;
-      else if (!audio.running && audio.context && this.ended === null) text = soundHint;
-      hint.textContent = this.framesDrawn && !this.failure ? text : '';
+      else if (audio.context && audio.context.state !== 'running' && this.ended === null) text = soundHint;
+      hint.textContent = this.framesDrawn && !this.failure && !this.paused ? text : '';
     },
     // The game stops, its frames and its sound with it, while the page has no
     // focus or cannot be seen; a click or a key brings it back.
@@ -175,6 +175,7 @@
       pausedNotice.hidden = !paused || document.hidden;
       if (paused === this.paused) return;
       this.paused = paused;
+      this.showSoundState();
       const audio = this.audio;
       if (audio.running) {
         if (paused) audio.context.suspend(); else audio.context.resume();
@@ -210,11 +211,19 @@
     // key handler.
     startAudio() {
       const audio = this.audio;
-      if (audio.starting || !audio.context) return;
-      audio.starting = true;
+      if (!audio.context || this.ended !== null) return;
       try {
-        const resumed = audio.context.resume();
-        if (resumed && resumed.catch) resumed.catch(() => {});
+        if (audio.context.state === 'suspended' && !this.paused) {
+          const resumed = audio.context.resume();
+          if (resumed && resumed.catch) resumed.catch(() => {});
+        }
+      } catch (e) {
+        console.warn('velmora2: the sound did not wake:', e);
+      }
+      if (audio.starting) return;
+      audio.starting = true;
+      audio.context.onstatechange = () => this.showSoundState();
+      try {
         const worklet = audio.context.audioWorklet;
         if (!worklet || typeof AudioWorkletNode !== 'function') {
           this.startScriptProcessor();
@@ -333,6 +342,21 @@
     page.setPaused();
   }
 
+  // A game key down or up, from the keyboard or a finger on the pad.
+  function press(name, vk, repeat) {
+    const code = keyCodes[name];
+    if (!repeat) {
+      page.keys[code] = 0x80;
+      page.pressedSinceRead[code] = 1;
+      page.releasePending[code] = 0;
+    }
+    page.post([1, vk, repeat ? 1 : 0]);
+  }
+  function release(name) {
+    const code = keyCodes[name];
+    if (page.pressedSinceRead[code]) page.releasePending[code] = 1; else page.keys[code] = 0;
+  }
+
   window.addEventListener('keydown', (e) => {
     wake();
     if (page.boxOpen) {
@@ -342,22 +366,56 @@
       }
       return;
     }
-    const code = keyCodes[e.code];
-    if (code === undefined) return;
+    if (keyCodes[e.code] === undefined) return;
     if (gameKeys.has(e.code)) e.preventDefault();
-    if (!e.repeat) {
-      page.keys[code] = 0x80;
-      page.pressedSinceRead[code] = 1;
-      page.releasePending[code] = 0;
-    }
-    page.post([1, virtualKey(e), e.repeat ? 1 : 0]);
+    press(e.code, virtualKey(e), e.repeat);
     page.startAudio();
   });
   window.addEventListener('keyup', (e) => {
-    const code = keyCodes[e.code];
-    if (code === undefined) return;
-    if (page.pressedSinceRead[code]) page.releasePending[code] = 1; else page.keys[code] = 0;
+    if (keyCodes[e.code] !== undefined) release(e.code);
   });
+
+  // On a touch screen the pad's buttons are keys held while a finger is on
+  // them, any number at once; a finger on the picture chooses in the menus
+  // and drops bombs in play.
+  const touchScreen = navigator.maxTouchPoints > 0 || 'ontouchstart' in window;
+  document.body.classList.toggle('touch', touchScreen);
+  const virtualKeys = { ArrowUp: 0x26, ArrowDown: 0x28, Enter: 0x0d, Escape: 0x1b, Space: 0x20 };
+  const fingers = new Map(); // pointer id: [key name, element]
+  function fingerDown(e, name, element) {
+    e.preventDefault();
+    wake();
+    if (fingers.has(e.pointerId)) return;
+    if (page.boxOpen) {
+      if (name === 'Enter' || name === 'Escape') page.closeBox();
+      return;
+    }
+    fingers.set(e.pointerId, [name, element]);
+    element.classList.add('held');
+    press(name, virtualKeys[name], false);
+    page.startAudio();
+  }
+  function fingerUp(e) {
+    const held = fingers.get(e.pointerId);
+    if (!held) return;
+    fingers.delete(e.pointerId);
+    held[1].classList.remove('held');
+    release(held[0]);
+    // A finger's lifting is what lets a page start its sound and go full screen.
+    page.startAudio();
+    const whole = document.documentElement;
+    if (e.pointerType === 'touch' && !document.fullscreenElement && whole.requestFullscreen) whole.requestFullscreen().catch(() => {});
+  }
+  for (const button of document.querySelectorAll('#pad-left button, #pad-right button')) {
+    button.addEventListener('pointerdown', (e) => fingerDown(e, button.dataset.key, button));
+  }
+  stage.addEventListener('pointerdown', (e) => {
+    if (e.pointerType === 'mouse' || box.contains(e.target) || !page.framesDrawn || page.ended !== null) return;
+    fingerDown(e, page.gameState().gameState === 1 ? 'Space' : 'Enter', stage);
+  });
+  window.addEventListener('pointerup', fingerUp);
+  window.addEventListener('pointercancel', fingerUp);
+
   // To the game a paused page is a minimised window: it stops its play and
   // its frames until the page is back.
   window.addEventListener('blur', () => {
@@ -385,6 +443,7 @@
   });
   boxOk.addEventListener('click', () => { if (page.closeBox) page.closeBox(); });
   stage.addEventListener('click', (e) => {
+    if (e.pointerType === 'touch') return; // a finger on the picture is a key
     if (page.blurred) {
       wake(); // a click that only brings the game back
       return;
