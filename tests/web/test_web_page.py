@@ -16,7 +16,8 @@ for that failure, and the game ends once they are closed. The page from
 another host name over plain http (no AudioWorklet there) starts a game on
 its first Enter and plays its sound through a ScriptProcessor. Without
 WebAssembly, from a file:// address and with its data package blocked the
-page says so in plain words. On a phone's screen with touch the pad shows
+page says so in plain words. Every file is served brotli- or gzip-compressed
+as the request accepts, kept for good unless it is index.html. On a phone's screen with touch the pad shows
 under the picture (beside it when held sideways), a tap on the picture starts
 a game, a held Bomb button or a finger held on the picture drops bombs, and
 Back, pressed while a finger still holds Bomb, goes back to the title. Exits 77 (skipped) when emscripten, Chromium or
@@ -186,6 +187,55 @@ def boxes_for_failure(sim, run, operation):
     return boxes
 
 
+def published_files(web):
+    """The page's files under the names make web gave them (their contents' hashes in them)."""
+    try:
+        with open(os.path.join(web, "index.html"), encoding="utf-8") as f:
+            match = re.search(r'<script id="files" type="application/json">(.*?)</script>', f.read())
+    except FileNotFoundError:
+        return {}
+    return json.loads(match.group(1)) if match else {}
+
+
+def check_served(url, web):
+    """Every file comes compressed to a browser that accepts it, the same bytes once unpacked;
+    the ones named by their contents are kept for good, index.html never."""
+    import gzip
+    import urllib.request
+
+    names = [""] + [n for n in published_files(web).values() if not n.endswith("/")]
+    music = published_files(web)["music/"]
+    names.append(music + "music.json")
+    for name in names:
+        with open(os.path.join(web, name or "index.html"), "rb") as f:
+            original = f.read()
+        for accept, coding in (("gzip, deflate, br", "br"), ("gzip", "gzip"), ("br;q=0, gzip", "gzip"), ("", None)):
+            request = urllib.request.Request(url + name, headers={"Accept-Encoding": accept} if accept else {})
+            with urllib.request.urlopen(request) as response:
+                body, headers = response.read(), response.headers
+            if headers.get("Content-Encoding") != coding:
+                fail(f"/{name} asked with Accept-Encoding {accept!r} came as {headers.get('Content-Encoding')!r}, not {coding!r}")
+            sent = len(body)
+            if coding == "gzip":
+                body = gzip.decompress(body)
+            elif coding == "br":
+                body = subprocess.run(["brotli", "--decompress", "--stdout"], input=body, capture_output=True, check=True).stdout
+            if body != original:
+                fail(f"/{name} as {coding} is not the file's bytes")
+            cache = headers.get("Cache-Control", "")
+            if (cache == "no-cache") != (name == "") or (name and "immutable" not in cache):
+                fail(f"/{name or 'index.html'} is sent with Cache-Control {cache!r}")
+            if coding and name.endswith(".data") and sent * 4 > len(original):
+                fail(f"/{name} as {coding} is {sent} bytes of {len(original)}: the pictures are hardly compressed")
+    # Songs are compressed already: they go as they are.
+    with open(os.path.join(web, music, "music.json")) as f:
+        song = music + json.load(f)["songs"][0]["file"]
+    with urllib.request.urlopen(urllib.request.Request(url + song, headers={"Accept-Encoding": "br, gzip"})) as response:
+        if response.headers.get("Content-Encoding") or "immutable" not in response.headers.get("Cache-Control", ""):
+            fail(f"/{song} is sent {response.headers.get('Content-Encoding')!r}, {response.headers.get('Cache-Control')!r}")
+    print(f"served: {len(names)} files as brotli or gzip as asked, the same bytes unpacked; index.html no-cache, the rest kept for good")
+
+
 @contextlib.contextmanager
 def open_page(web):
     """The page served from `web` and loaded in headless Chromium; skips the
@@ -203,7 +253,7 @@ def open_page(web):
         from selenium.webdriver.chrome.service import Service
     except ImportError:
         skip("Selenium for Python is missing (Debian's python3-selenium)")
-    if not os.path.exists(os.path.join(web, "velmora2.wasm")):
+    if "velmora2.wasm" not in published_files(web):
         fail(f"no browser build in {web}: run make web")
 
     import serve
@@ -338,7 +388,7 @@ def check_failures(page, web):
         ("no WebAssembly", "no WebAssembly", lambda: page.d.execute_cdp_cmd(
             "Page.addScriptToEvaluateOnNewDocument", {"source": "delete window.WebAssembly;"})["identifier"]),
         ("the data package blocked", "did not download", lambda: page.d.execute_cdp_cmd(
-            "Network.setBlockedURLs", {"urls": ["*velmora2.data"]})),
+            "Network.setBlockedURLs", {"urls": ["*.data"]})),
         ("a file:// address", "does not start from a file", lambda: None),
     ]
     page.d.execute_cdp_cmd("Network.enable", {})
@@ -363,6 +413,7 @@ def main():
     title = read_bmp(os.path.join(run, "DATA", "BASIC", "Title.bmp"))
     field = read_bmp(os.path.join(run, "DATA", "LEVEL1", "FonGame1.bmp"))
     with open_page(web) as page:
+        check_served(page.url, web)
         page.wait("the title screen", lambda: (page.state() or {}).get("gameState") == STATE_MENU)
         # The title picture and the play field share their sky: a screen is
         # told by the picture it matches nearly whole.
@@ -424,7 +475,7 @@ def main():
         page.set_hidden(False)
         page.wait("the sound again once shown", lambda: page.js("return velmora2.audio.played") > played + 4800)
         print("hidden tab: the sound pauses, and plays on when shown")
-        with open(os.path.join(web, "music", "music.json")) as f:
+        with open(os.path.join(web, published_files(web)["music/"], "music.json")) as f:
             expected = len(json.load(f)["songs"])
         songs = page.wait("every recorded song decoded",
                           lambda: page.js(f"const r = velmora2.recordings; return r.length >= {expected} && r"))

@@ -10,6 +10,11 @@
   const progress = document.getElementById('progress');
   const hint = document.getElementById('hint');
   const pausedNotice = document.getElementById('paused');
+  // The published page names its files with their contents' hashes (so a
+  // browser keeps them for good): index.html holds the table.
+  const fileTable = document.getElementById('files');
+  const files = fileTable ? JSON.parse(fileTable.textContent) : {};
+  const fileUrl = (name) => files[name] || name;
   const box = document.getElementById('box');
   const boxTitle = document.getElementById('box-title');
   const boxText = document.getElementById('box-text');
@@ -229,7 +234,7 @@
           this.startScriptProcessor();
           return;
         }
-        worklet.addModule('audio_queue.js').then(() => worklet.addModule('audio_worklet.js')).then(() => {
+        worklet.addModule(fileUrl('audio_queue.js')).then(() => worklet.addModule(fileUrl('audio_worklet.js'))).then(() => {
           const node = new AudioWorkletNode(audio.context, 'velmora2-output', { numberOfInputs: 0, outputChannelCount: [2] });
           node.port.onmessage = (e) => {
             audio.played = e.data.played;
@@ -308,10 +313,10 @@
     const audio = page.audio;
     if (!page.audioRate()) return;
     try {
-      const manifest = await (await fetch('music/music.json')).json();
+      const manifest = await (await fetch(fileUrl('music/') + 'music.json')).json();
       const scale = audio.context.sampleRate / manifest.rate;
       for (const song of manifest.songs) {
-        const bytes = await (await fetch('music/' + song.file)).arrayBuffer();
+        const bytes = await (await fetch(fileUrl('music/') + song.file)).arrayBuffer();
         const decoded = await audio.context.decodeAudioData(bytes);
         const head = Math.round(song.head * scale);
         const loop = Math.round(song.loop * scale);
@@ -479,7 +484,7 @@
   window.addEventListener('unhandledrejection', (e) => page.fail(`The game could not start (${e.reason}). Reload the page to try again.`));
   window.Module = {
     page,
-    locateFile: (path) => path,
+    locateFile: (path) => fileUrl(path),
     setStatus: (text) => page.setStatus(text),
     onRuntimeInitialized: loadMusic,
     onAbort: (what) => {
@@ -494,7 +499,7 @@
     printErr: (text) => console.warn(text),
   };
   const game = document.createElement('script');
-  game.src = 'velmora2.js';
+  game.src = fileUrl('velmora2.js');
   game.onerror = () => page.fail(downloadFailed);
   document.body.appendChild(game);
 })();
