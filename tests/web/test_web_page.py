@@ -344,6 +344,33 @@ def touch(page, kind, *points):
         "type": kind, "touchPoints": [dict(middle(page, element), id=n) for n, element in points]})
 
 
+def check_picture(page):
+    """The picture at a whole number of pixels per game pixel where one fits, smooth below that,
+    always inside the room between the page's header and footer."""
+    seen = []
+    # (screen, pixel ratio, screen pixels per game pixel, or None for a smooth picture)
+    for width, height, ratio, scale in ((1920, 1080, 1, 1), (1920, 1080, 2, 3), (2560, 1440, 1, 2),
+                                        (1024, 700, 1, None), (800, 600, 1, None)):
+        crisp = scale is not None
+        page.d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": False})
+        page.wait(f"the picture laid out at {width} x {height} x{ratio}", lambda: page.js(
+            "return innerWidth") == width and page.js("return velmora2.scale.crisp") == crisp and (
+            not crisp or abs(page.js("return document.getElementById('screen').getBoundingClientRect().width") * ratio - 800 * scale) < 0.5))
+        shown = rect(page, "screen")
+        header, footer = rect(page, "keys")[1], page.js("return document.querySelector('header').getBoundingClientRect().bottom")
+        w, h = shown[2] - shown[0], shown[3] - shown[1]
+        if crisp and (abs(w * ratio - 800 * scale) > 0.5 or abs(h * ratio - 600 * scale) > 0.5):
+            fail(f"at {width} x {height} x{ratio} the picture is {w} x {h}, not {scale} screen pixels a game pixel")
+        if page.js("return getComputedStyle(document.getElementById('screen')).imageRendering") != ("pixelated" if crisp else "auto"):
+            fail(f"at {width} x {height} the picture is scaled the wrong way for {w} x {h}")
+        if shown[1] < footer - 0.5 or shown[3] > header + 0.5 or abs(w * 3 - h * 4) > 4:
+            fail(f"at {width} x {height} the picture {shown} overlaps the header (to {footer}) or the footer (from {header})")
+        seen.append(f"{width} x {height} x{ratio}: {w:.0f} x {h:.0f} {'crisp' if crisp else 'smooth'}")
+    page.d.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+    print("picture: " + "; ".join(seen))
+
+
 def check_touch(page):
     """A phone, upright and sideways: the pad beside or under the picture, taps and held fingers as keys."""
     layouts = []
@@ -430,6 +457,7 @@ def main():
         page.wait("full screen after a click", lambda: page.js("return document.fullscreenElement && document.fullscreenElement.id") == "stage")
         page.js("document.exitFullscreen()")
         print(f"page: the picture {width:.0f} x {height:.0f}, full screen on a click")
+        check_picture(page)
 
         # A hidden tab is a minimised window: no frames until it shows again.
         page.set_hidden(True)

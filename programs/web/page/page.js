@@ -59,7 +59,9 @@
     boxOpen: false,
     lastBox: null,
     image: null,
+    scale: {},
     framesDrawn: 0,
+    firstFrameAt: null,
     frameStart: -1,
     frameTimes: [],
     ended: null,
@@ -113,12 +115,18 @@
       canvas.width = width;
       canvas.height = height;
       this.image = screen2d.createImageData(width, height);
+      layout();
     },
     draw(rgba, width, height) {
       if (!this.image || this.image.width !== width || this.image.height !== height) this.openScreen(width, height);
+      // A window moved to a screen of another pixel density changes no size.
+      if (window.devicePixelRatio !== this.scale.ratio) layout();
       this.image.data.set(rgba);
       screen2d.putImageData(this.image, 0, 0);
-      if (!this.framesDrawn++) this.showSoundState();
+      if (!this.framesDrawn++) {
+        this.firstFrameAt = performance.now();
+        this.showSoundState();
+      }
       if (notice.textContent && this.ended === null && !this.failure) notice.textContent = '';
       progress.hidden = true;
     },
@@ -347,6 +355,37 @@
     page.setPaused();
   }
 
+  // The picture at the largest whole number of screen pixels per game pixel
+  // that fits the room the page leaves it, measured; where not even one
+  // fits, smoothly scaled down to fit, so that no row or column is dropped.
+  function layout() {
+    const room = stage.parentElement;
+    const full = document.fullscreenElement === stage;
+    let width = full ? innerWidth : room.clientWidth;
+    let height = full ? innerHeight : room.clientHeight;
+    if (!full && document.body.classList.contains('touch')) {
+      const pads = [document.getElementById('pad-left'), document.getElementById('pad-right')];
+      if (innerWidth > innerHeight) width -= pads[0].offsetWidth + pads[1].offsetWidth;
+      else height -= Math.max(pads[0].scrollHeight, pads[1].scrollHeight);
+    }
+    const ratio = window.devicePixelRatio || 1;
+    const fit = Math.min(width / canvas.width, height / canvas.height);
+    const whole = Math.floor(fit * ratio);
+    const crisp = fit >= 1 && whole >= 1;
+    const scale = crisp ? whole / ratio : fit;
+    const w = Math.max(1, Math.floor(canvas.width * scale));
+    const h = Math.max(1, Math.floor(canvas.height * scale));
+    canvas.style.width = `${w}px`;
+    canvas.style.height = `${h}px`;
+    canvas.classList.toggle('smooth', !crisp);
+    stage.style.width = full ? '' : `${w}px`;
+    stage.style.height = full ? '' : `${h}px`;
+    page.scale = { scale: scale * ratio, crisp, ratio: window.devicePixelRatio };
+  }
+  window.addEventListener('resize', layout);
+  document.addEventListener('fullscreenchange', layout);
+  if (window.ResizeObserver) new ResizeObserver(layout).observe(stage.parentElement);
+
   // A game key down or up, from the keyboard or a finger on the pad.
   function press(name, vk, repeat) {
     const code = keyCodes[name];
@@ -464,6 +503,7 @@
   });
 
   window.velmora2 = page;
+  layout();
 
   // Before anything downloads: what this browser and this address can do.
   if (location.protocol === 'file:') {
