@@ -56,7 +56,7 @@ web: build deps-web
 	cmake --build --preset $(PRESET) --target web_music -j $(JOBS)
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 		-DVELMORA2_ASSETS_DIR=$(CURDIR)/$(RUN_DIR) -DVELMORA2_WEB_MUSIC_DIR=$(CURDIR)/$(BUILD)/web-music \
-		-DVELMORA2_WEB_DIR=$(CURDIR)/$(WEB_BUILD)/page
+		-DVELMORA2_WEB_DIR=$(CURDIR)/$(WEB_BUILD)/page -DVELMORA2_ICONS_DIR=$(CURDIR)/$(BUILD)/icons/hicolor
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 	python3 programs/web/publish.py $(WEB_BUILD)/page $(WEB_DIR)
 	@find $(WEB_DIR) -type f ! -name '*.gz' ! -name '*.br' | while read f; do if [ -f "$$f.br" ]; then f="$$f.br"; fi; wc -c < "$$f"; done | \

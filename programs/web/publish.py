@@ -57,9 +57,23 @@ def main():
         shutil.rmtree(web)
     os.makedirs(web)
     files = {}
-    for name in sorted(os.listdir(built)):
+    # The manifest names the icons: it is written once they have their names.
+    names = sorted(os.listdir(built), key=lambda n: (n.endswith(".webmanifest"), n))
+    for name in names:
         source = os.path.join(built, name)
         if name == "index.html":
+            continue
+        if name.endswith(".webmanifest"):
+            with open(source, encoding="utf-8") as f:
+                manifest = json.load(f)
+            for icon in manifest.get("icons", []):
+                icon["src"] = files.get(icon["src"], icon["src"])
+            source = os.path.join(web, name)
+            with open(source, "w", encoding="utf-8") as f:
+                json.dump(manifest, f, indent=1)
+            target = stamped(name, content_hash([source]))
+            os.replace(source, os.path.join(web, target))
+            files[name] = target
             continue
         if os.path.isdir(source):
             inside = sorted(os.path.join(source, n) for n in os.listdir(source))

@@ -17,7 +17,9 @@ another host name over plain http (no AudioWorklet there) starts a game on
 its first Enter and plays its sound through a ScriptProcessor. Without
 WebAssembly, from a file:// address and with its data package blocked the
 page says so in plain words. Every file is served brotli- or gzip-compressed
-as the request accepts, kept for good unless it is index.html. On a phone's screen with touch the pad shows
+as the request accepts, kept for good unless it is index.html. The tab's icon
+and the manifest's icons are there, and ?fail= with an unknown name says so
+on the page. On a phone's screen with touch the pad shows
 under the picture (beside it when held sideways), a tap on the picture starts
 a game, a held Bomb button or a finger held on the picture drops bombs, and
 Back, pressed while a finger still holds Bomb, goes back to the title. Exits 77 (skipped) when emscripten, Chromium or
@@ -210,6 +212,8 @@ def check_served(url, web):
         with open(os.path.join(web, name or "index.html"), "rb") as f:
             original = f.read()
         for accept, coding in (("gzip, deflate, br", "br"), ("gzip", "gzip"), ("br;q=0, gzip", "gzip"), ("", None)):
+            if name.endswith(".png"):
+                coding = None  # compressed inside already
             request = urllib.request.Request(url + name, headers={"Accept-Encoding": accept} if accept else {})
             with urllib.request.urlopen(request) as response:
                 body, headers = response.read(), response.headers
@@ -342,6 +346,38 @@ def touch(page, kind, *points):
     """Fingers as the DevTools protocol lays them: every finger still down, each with its own id."""
     page.d.execute_cdp_cmd("Input.dispatchTouchEvent", {
         "type": kind, "touchPoints": [dict(middle(page, element), id=n) for n, element in points]})
+
+
+def check_icons(page):
+    """The tab's icon and the manifest a phone adds to its home screen, all of them there."""
+    found = page.js("""
+        const icon = document.querySelector('link[rel=icon]').href;
+        const manifestUrl = document.querySelector('link[rel=manifest]').href;
+        return Promise.all([fetch(icon), fetch(manifestUrl)]).then(async ([i, m]) => {
+          const manifest = await m.json();
+          const icons = await Promise.all(manifest.icons.map(async (e) => {
+            const r = await fetch(new URL(e.src, manifestUrl));
+            return [e.src, r.status, r.headers.get('Content-Type'), (await r.arrayBuffer()).byteLength];
+          }));
+          return { icon: [i.status, i.headers.get('Content-Type'), (await i.arrayBuffer()).byteLength], manifest, icons };
+        });""")
+    if found["icon"][0] != 200 or found["icon"][1] != "image/png" or found["icon"][2] < 100:
+        fail(f"the page's icon is {found['icon']}")
+    manifest = found["manifest"]
+    if manifest.get("name") != "Velmora 2" or manifest.get("orientation") != "landscape":
+        fail(f"the manifest says {manifest}")
+    for src, status, kind, size in found["icons"]:
+        if status != 200 or not kind.startswith("image/") or size < 100:
+            fail(f"the manifest's icon {src} is {status} {kind} {size} bytes")
+    print(f"icons: the tab's icon, a manifest for the home screen with {len(found['icons'])} icons")
+
+
+def check_unknown_fault(page):
+    """?fail= with a name no operation answers to: the game starts, and the page says so."""
+    page.d.get(page.url + "?fail=NoSuchOperation")
+    page.wait("the title screen", lambda: (page.state() or {}).get("gameState") == STATE_MENU)
+    said = page.wait("the word on the unknown name", lambda: "NoSuchOperation" in page.text("hint") and page.text("hint"))
+    print(f"?fail=NoSuchOperation: \"{said}\"")
 
 
 def check_picture(page):
@@ -531,6 +567,8 @@ def main():
         page.wait("the sound stopped after the end", lambda: page.js("return velmora2.audio.context.state") == "closed")
         print(f"failed start: {len(expected)} message boxes as the headless game shows them, then the end and no sound")
 
+        check_unknown_fault(page)
+        check_icons(page)
         check_other_host(page, title)
         check_failures(page, web)
         check_touch(page)

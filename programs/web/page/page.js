@@ -134,6 +134,11 @@
     // Platform operations to fail at start, as ?fail=CreateSurface,Flip asks:
     // the game's failure paths tried in the browser.
     faults() { return new URLSearchParams(location.search).get('fail') || ''; },
+    unknownFaults: [],
+    unknownFault(name) {
+      this.unknownFaults.push(name);
+      this.showSoundState();
+    },
     showCursor(shown) { stage.classList.toggle('no-cursor', !shown); },
     messageBox(title, text) {
       this.lastBox = { title, text };
@@ -179,6 +184,10 @@
       let text = '';
       if (audio.silent) text = noSoundHint;
       else if (audio.context && audio.context.state !== 'running' && this.ended === null) text = soundHint;
+      if (this.unknownFaults.length) {
+        const names = this.unknownFaults.join(', ');
+        text = `?fail=: no operation is called ${names}; the game starts without it` + (text ? ` · ${text}` : '');
+      }
       hint.textContent = this.framesDrawn && !this.failure && !this.paused ? text : '';
     },
     // The game stops, its frames and its sound with it, while the page has no
