@@ -10,7 +10,7 @@ tab stops the frames until it shows again, a lost focus pauses the picture and
 the sound under a "Paused" notice until a key, Enter starts a game whose
 play field shows (against DATA/LEVEL1/FonGame1.bmp), Space drops a bomb, Esc
 goes back to the title, and the sound that the first key press started is not
-silence. Then the page is loaded with a start-up failure armed: it shows the
+silence; each song is decoded when it comes to play, and only it is held. Then the page is loaded with a start-up failure armed: it shows the
 same message boxes, one after the other, as the scenario runner SIM records
 for that failure, and the game ends once they are closed. The page from
 another host name over plain http (no AudioWorklet there) starts a game on
@@ -539,14 +539,15 @@ def main():
         page.set_hidden(False)
         page.wait("the sound again once shown", lambda: page.js("return velmora2.audio.played") > played + 4800)
         print("hidden tab: the sound pauses, and plays on when shown")
-        with open(os.path.join(web, published_files(web)["music/"], "music.json")) as f:
-            expected = len(json.load(f)["songs"])
-        songs = page.wait("every recorded song decoded",
-                          lambda: page.js(f"const r = velmora2.recordings; return r.length >= {expected} && r"))
+        # The title's song and the level's, each decoded whole when it came
+        # to play, and only the one playing held in the game's memory.
+        songs = page.wait("the songs played decoded",
+                          lambda: page.js("const r = velmora2.recordings; return new Set(r.map((s) => s.file)).size >= 2 && r"))
         for song in songs:
             if not song["added"] or song["decodedFrames"] != song["frames"]:
                 fail(f"the recording {song} did not decode whole")
-        print(f"recorded songs: {len(songs)} decoded whole")
+        page.wait("one song held", lambda: page.js("return Module._velmora2_recordings_held()") == 1)
+        print(f"recorded songs: {', '.join(s['file'] for s in songs)} decoded whole as each came to play, one held")
         errors = [e for e in page.d.get_log("browser") if e["level"] == "SEVERE"]
         if errors:
             fail(f"the page reported errors: {errors}")

@@ -326,15 +326,31 @@
     },
   };
 
-  async function loadMusic() {
+  // The songs: each Opus file fetched after the game has started, the one the
+  // game asks for first, and only the song playing decoded into the game's
+  // memory (the one before is let go when it is replaced).
+  const music = { manifest: null, bytes: new Map(), wanted: null, busy: false };
+  function songBytes(song) {
+    if (!music.bytes.has(song.key)) {
+      music.bytes.set(song.key, fetch(fileUrl('music/') + song.file).then((r) => {
+        if (!r.ok) throw new Error(`${song.file}: ${r.status}`);
+        return r.arrayBuffer();
+      }));
+    }
+    return music.bytes.get(song.key);
+  }
+  async function decodeWanted() {
     const audio = page.audio;
-    if (!page.audioRate()) return;
+    if (music.busy || !music.manifest || !music.wanted) return;
+    const key = music.wanted;
+    const song = music.manifest.songs.find((s) => s.key === key);
+    if (!song) return;
+    music.busy = true;
     try {
-      const manifest = await (await fetch(fileUrl('music/') + 'music.json')).json();
-      const scale = audio.context.sampleRate / manifest.rate;
-      for (const song of manifest.songs) {
-        const bytes = await (await fetch(fileUrl('music/') + song.file)).arrayBuffer();
-        const decoded = await audio.context.decodeAudioData(bytes);
+      // decodeAudioData takes its buffer away: the fetched bytes stay for the next time.
+      const decoded = await audio.context.decodeAudioData((await songBytes(song)).slice(0));
+      if (music.wanted === key) {
+        const scale = audio.context.sampleRate / music.manifest.rate;
         const head = Math.round(song.head * scale);
         const loop = Math.round(song.loop * scale);
         const frames = head + loop;
@@ -347,9 +363,27 @@
           heap[at + 2 * i] = Math.max(-32768, Math.min(32767, Math.round(left[i] * 32767)));
           heap[at + 2 * i + 1] = Math.max(-32768, Math.min(32767, Math.round(right[i] * 32767)));
         }
-        const added = Module._velmora2_add_recording(parseInt(song.key.slice(0, 8), 16), parseInt(song.key.slice(8), 16), head, loop);
+        const added = Module._velmora2_add_recording(parseInt(key.slice(0, 8), 16), parseInt(key.slice(8), 16), head, loop);
         page.recordings.push({ file: song.file, decodedFrames: decoded.length, frames, added: added === 1 });
       }
+    } catch (e) {
+      console.warn('velmora2: a song did not load:', e);
+    } finally {
+      music.busy = false;
+    }
+    if (music.wanted !== key) decodeWanted();
+  }
+  // The song's key in two 32-bit halves, as music.json writes it in hex.
+  page.wantSong = (high, low) => {
+    music.wanted = high.toString(16).padStart(8, '0') + low.toString(16).padStart(8, '0');
+    decodeWanted();
+  };
+  async function loadMusic() {
+    if (!page.audioRate()) return;
+    try {
+      music.manifest = await (await fetch(fileUrl('music/') + 'music.json')).json();
+      decodeWanted();
+      for (const song of music.manifest.songs) await songBytes(song);
     } catch (e) {
       console.warn('velmora2: the music did not load:', e);
     }
