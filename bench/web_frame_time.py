@@ -74,6 +74,23 @@ def floor_frames(page, seconds=10.0):
     return sum(times) / len(times), times[len(times) // 2], len(times)
 
 
+def key_to_sound(page, presses=12):
+    """Milliseconds from a key to its sound's first sample at the worklet, with the music off:
+    Up and Down on the options screen, each with its button sound."""
+    page.tap("Escape")
+    page.wait("the title screen", lambda: (page.state() or {}).get("gameState") == web.STATE_MENU)
+    for name in ("ArrowDown", "Enter", "Enter"):  # to Options, into it, the music off
+        time.sleep(0.4)
+        page.tap(name)
+    time.sleep(1.5)
+    page.js("velmora2.audio.latencies = []; velmora2.audio.timing = true")
+    for n in range(presses):
+        page.tap("ArrowDown" if n % 2 == 0 else "ArrowUp")
+        time.sleep(0.6)
+    page.js("velmora2.audio.timing = false")
+    return sorted(page.js("return velmora2.audio.latencies"))
+
+
 def main():
     if len(sys.argv) not in (2, 3):
         print(__doc__.strip())
@@ -100,11 +117,17 @@ def main():
         stats = page.js("return velmora2.frameStats()")
         shown = page.js("return velmora2.framesDrawn") - shown
         memory = page.js("return Module.HEAP8.length")
+        starved = page.js("return velmora2.audio.starved")
+        latencies = key_to_sound(page)
         floor_mean, floor_median, floor_count = floor_frames(page)
     print(f"{stats['frames']} frames in {elapsed:.0f} s ({shown / elapsed:.1f} shown a second)")
     print("frame time (ms): mean {mean:.3f}, median {median:.3f}, 95th {p95:.3f}, 99th {p99:.3f}, max {max:.3f}"
           .format(**stats))
     print(f"WebAssembly memory after {elapsed:.0f} s: {memory / 2**20:.1f} MB")
+    print(f"sound: {starved} frames of silence for want of mixed sound in the run")
+    if latencies:
+        print(f"key to sound at the worklet (music off, {len(latencies)} keys): median {latencies[len(latencies) // 2]:.1f} ms, "
+              f"max {latencies[-1]:.1f} ms")
     print(f"floor page (one 800 x 600 frame on a canvas): {floor_count} frames, mean {floor_mean:.3f} ms, "
           f"median {floor_median:.3f} ms")
     print(f"frame cost against the floor: {stats['mean'] / floor_mean:.2f} x (mean), "

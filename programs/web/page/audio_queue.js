@@ -7,6 +7,7 @@ globalThis.Velmora2BlockQueue = class {
     this.played = 0;
     this.loudFrames = 0; // frames with a sample over -60 dB
     this.peak = 0;
+    this.starved = 0; // frames of silence since the first block, for want of the next
   }
 
   push(block) { this.blocks.push(block); }
@@ -17,6 +18,7 @@ globalThis.Velmora2BlockQueue = class {
       const block = this.blocks[0];
       if (!block) {
         left[i] = right[i] = 0;
+        if (this.played) ++this.starved;
         continue;
       }
       const l = block[2 * this.offset] / 32768;

@@ -11,9 +11,9 @@ class Velmora2Output extends AudioWorkletProcessor {
   process(inputs, outputs) {
     const left = outputs[0][0];
     this.queue.play(left, outputs[0][1] || left);
-    if (++this.quanta % 4 === 0) {
+    if (++this.quanta % 2 === 0) {
       const q = this.queue;
-      this.port.postMessage({ played: q.played, loudFrames: q.loudFrames, peak: q.peak });
+      this.port.postMessage({ played: q.played, loudFrames: q.loudFrames, peak: q.peak, starved: q.starved });
     }
     return true;
   }

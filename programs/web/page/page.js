@@ -44,8 +44,12 @@
     return e.keyCode & 0xffff;
   }
 
-  // The audio output runs this far ahead of what the worklet plays.
-  const audioLeadFrames = 4096;
+  // The mix runs this far ahead of what the output plays: an AudioWorklet,
+  // told every few milliseconds how far it got, needs little more than the
+  // frames between two animation frames; a ScriptProcessor asks for 1024 at a
+  // time on the page's own thread.
+  const workletLeadFrames = 2048;
+  const processorLeadFrames = 4096;
   const soundHint = 'Press any key or tap to play with sound';
   const noSoundHint = 'No sound in this browser: the game plays silent';
 
@@ -70,7 +74,7 @@
     paused: false,
     audio: {
       context: null, node: null, kind: '', push: null, starting: false, running: false, silent: false,
-      produced: 0, played: 0, loudFrames: 0, peak: 0,
+      produced: 0, played: 0, loudFrames: 0, peak: 0, starved: 0, lead: 0, timing: false, keyAt: null, latencies: [],
     },
     recordings: [],
 
@@ -220,7 +224,7 @@
     audioWanted() {
       const audio = this.audio;
       if (!audio.running) return 0;
-      return Math.max(0, audioLeadFrames - (audio.produced - audio.played));
+      return Math.max(0, audio.lead - (audio.produced - audio.played));
     },
     audioPush(samples) {
       this.audio.push(samples.slice());
@@ -255,10 +259,17 @@
           const node = new AudioWorkletNode(audio.context, 'velmora2-output', { numberOfInputs: 0, outputChannelCount: [2] });
           node.port.onmessage = (e) => {
             audio.played = e.data.played;
-            audio.loudFrames = e.data.loudFrames;
+            audio.starved = e.data.starved;
             audio.peak = e.data.peak;
+            // A key's sound reached the worklet (web-bench times it with the music off).
+            if (audio.keyAt !== null && e.data.loudFrames > audio.loudFrames) {
+              audio.latencies.push(performance.now() - audio.keyAt);
+              audio.keyAt = null;
+            }
+            audio.loudFrames = e.data.loudFrames;
           };
           audio.push = (block) => node.port.postMessage(block);
+          audio.lead = workletLeadFrames;
           this.connectAudio(node, 'audio worklet');
         }).catch((e) => {
           console.warn('velmora2: no audio worklet, a script processor plays instead:', e);
@@ -281,6 +292,7 @@
           audio.peak = queue.peak;
         };
         audio.push = (block) => queue.push(block);
+        audio.lead = processorLeadFrames;
         this.connectAudio(node, 'script processor');
       } catch (e) {
         console.warn('velmora2: no sound:', e);
@@ -455,6 +467,7 @@
     }
     if (keyCodes[e.code] === undefined) return;
     if (gameKeys.has(e.code)) e.preventDefault();
+    if (!e.repeat && page.audio.timing) page.audio.keyAt = performance.now();
     press(e.code, virtualKey(e), e.repeat);
     page.startAudio();
   });
