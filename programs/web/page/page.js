@@ -118,21 +118,29 @@
     openScreen(width, height) {
       canvas.width = width;
       canvas.height = height;
-      this.image = screen2d.createImageData(width, height);
+      this.image = null;
       layout();
     },
-    draw(rgba, width, height) {
-      if (!this.image || this.image.width !== width || this.image.height !== height) this.openScreen(width, height);
+    // The changed rows [top, bottom) of the picture at `at` in the game's
+    // memory, put on the canvas from there (an ImageData over that memory,
+    // made again only when the memory grows or the picture moves).
+    draw(memory, at, width, height, top, bottom) {
+      if (canvas.width !== width || canvas.height !== height) this.openScreen(width, height);
+      if (!this.image || this.image.data.buffer !== memory || this.imageAt !== at || this.image.width !== width) {
+        this.image = new ImageData(new Uint8ClampedArray(memory, at, width * height * 4), width, height);
+        this.imageAt = at;
+        top = 0;
+        bottom = height;
+      }
       // A window moved to a screen of another pixel density changes no size.
       if (window.devicePixelRatio !== this.scale.ratio) layout();
-      this.image.data.set(rgba);
-      screen2d.putImageData(this.image, 0, 0);
+      if (bottom > top) screen2d.putImageData(this.image, 0, 0, 0, top, width, bottom - top);
       if (!this.framesDrawn++) {
         this.firstFrameAt = performance.now();
         this.showSoundState();
+        progress.hidden = true;
       }
       if (notice.textContent && this.ended === null && !this.failure) notice.textContent = '';
-      progress.hidden = true;
     },
     setTitle(title) { document.title = title; },
     // Platform operations to fail at start, as ?fail=CreateSurface,Flip asks:
