@@ -16,7 +16,8 @@ for that failure, and the game ends once they are closed. The page from
 another host name over plain http (no AudioWorklet there) starts a game on
 its first Enter and plays its sound through a ScriptProcessor. Without
 WebAssembly, from a file:// address and with its data package blocked the
-page says so in plain words. Every file is served brotli- or gzip-compressed
+page says so in plain words; over a slow line the download shows in percent
+with a bar. Every file is served brotli- or gzip-compressed
 as the request accepts, kept for good unless it is index.html. The tab's icon
 and the manifest's icons are there, and ?fail= with an unknown name says so
 on the page. On a phone's screen with touch the pad shows
@@ -445,6 +446,26 @@ def check_touch(page):
     print("touch: " + "; ".join(layouts) + "; a tap starts, Bomb or a finger on the picture bombs, Back with Bomb held")
 
 
+def check_progress(page):
+    """Over a slow line the download shows as a bar and a percentage on the way to the first frame."""
+    cdp = page.d.execute_cdp_cmd
+    cdp("Network.enable", {})
+    cdp("Network.setCacheDisabled", {"cacheDisabled": True})
+    cdp("Network.emulateNetworkConditions",
+        {"offline": False, "latency": 40, "downloadThroughput": 250000, "uploadThroughput": 250000})
+    page.d.get(page.url)
+    shown = page.wait("the download in percent", lambda: page.js("""
+        const m = /Downloading… (\\d+) %/.exec(document.getElementById('notice').textContent);
+        const bar = document.getElementById('progress');
+        return m && +m[1] > 0 && +m[1] < 100 && !bar.hidden && bar.value === +m[1] && m[0];"""), timeout=60)
+    cdp("Network.emulateNetworkConditions", {"offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1})
+    cdp("Network.setCacheDisabled", {"cacheDisabled": False})
+    page.wait("the title screen after the slow download", lambda: (page.state() or {}).get("gameState") == STATE_MENU, timeout=60)
+    if page.js("return !document.getElementById('progress').hidden"):
+        fail("the download bar stayed over the picture")
+    print(f"slow line: \"{shown}\" with its bar, gone once the game shows")
+
+
 def check_failures(page, web):
     """Each start that cannot go on says so on the page, in words, instead of hanging."""
     cases = [
@@ -569,6 +590,7 @@ def main():
         print(f"failed start: {len(expected)} message boxes as the headless game shows them, then the end and no sound")
 
         check_unknown_fault(page)
+        check_progress(page)
         check_icons(page)
         check_other_host(page, title)
         check_failures(page, web)
