@@ -503,6 +503,9 @@ def main():
         # told by the picture it matches nearly whole.
         page.wait("the title picture on the canvas", lambda: page.share_like(title) > 0.9)
         print("title screen: shown")
+        # The plane flies over the title: the rows it crosses change on the canvas.
+        first = page.canvas()[2]
+        page.wait("the plane moving on the title's canvas", lambda: page.canvas()[2] != first)
         page.wait("the line asking for a key to wake the sound", lambda: page.text("hint") == SOUND_HINT)
         print(f"sound asleep: the page says \"{SOUND_HINT}\"")
 
