@@ -411,7 +411,7 @@ def check_picture(page):
 def check_touch(page):
     """A phone, upright and sideways: the pad beside or under the picture, taps and held fingers as keys."""
     layouts = []
-    for width, height in ((390, 844), (844, 390)):
+    for width, height in ((390, 844), (844, 390), (1024, 600)):
         page.d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                                {"width": width, "height": height, "deviceScaleFactor": 3, "mobile": True})
         page.d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
