@@ -350,6 +350,7 @@
   // game asks for first, and only the song playing decoded into the game's
   // memory (the one before is let go when it is replaced).
   const music = { manifest: null, bytes: new Map(), wanted: null, busy: false };
+  const songSliceFrames = 1 << 17;
   function songBytes(song) {
     if (!music.bytes.has(song.key)) {
       music.bytes.set(song.key, fetch(fileUrl('music/') + song.file).then((r) => {
@@ -377,11 +378,16 @@
         const left = decoded.getChannelData(0);
         const right = decoded.numberOfChannels > 1 ? decoded.getChannelData(1) : left;
         const at = Module._velmora2_recording_buffer(frames) >> 1;
-        const heap = Module.HEAP16;
         const n = Math.min(frames, decoded.length);
-        for (let i = 0; i < n; ++i) {
-          heap[at + 2 * i] = Math.max(-32768, Math.min(32767, Math.round(left[i] * 32767)));
-          heap[at + 2 * i + 1] = Math.max(-32768, Math.min(32767, Math.round(right[i] * 32767)));
+        // A slice at a time, so the game's frames and its sound go on between.
+        for (let from = 0; from < n; from += songSliceFrames) {
+          const heap = Module.HEAP16;
+          const to = Math.min(n, from + songSliceFrames);
+          for (let i = from; i < to; ++i) {
+            heap[at + 2 * i] = Math.max(-32768, Math.min(32767, Math.round(left[i] * 32767)));
+            heap[at + 2 * i + 1] = Math.max(-32768, Math.min(32767, Math.round(right[i] * 32767)));
+          }
+          if (to < n) await new Promise((resolve) => setTimeout(resolve, 0));
         }
         const added = Module._velmora2_add_recording(parseInt(key.slice(0, 8), 16), parseInt(key.slice(8), 16), head, loop);
         page.recordings.push({ file: song.file, decodedFrames: decoded.length, frames, added: added === 1 });
