@@ -17,7 +17,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config \
 	xvfb xdotool x11-apps x11-utils imagemagick openbox \
 	dpkg-dev desktop-file-utils appstream libopusenc-dev
 # The browser build and its test in a headless browser.
-WEB_PACKAGES := emscripten chromium chromium-driver python3-selenium
+WEB_PACKAGES := emscripten chromium chromium-driver python3-selenium brotli
 
 PRESET ?= release
 BUILD := build/$(PRESET)
@@ -58,10 +58,11 @@ web: build deps-web
 	cmake --build --preset $(PRESET) --target web_music -j $(JOBS)
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
 		-DVELMORA2_ASSETS_DIR=$(CURDIR)/$(RUN_DIR) -DVELMORA2_WEB_MUSIC_DIR=$(CURDIR)/$(BUILD)/web-music \
-		-DVELMORA2_WEB_DIR=$(CURDIR)/$(WEB_DIR)
+		-DVELMORA2_WEB_DIR=$(CURDIR)/$(WEB_BUILD)/page -DVELMORA2_ICONS_DIR=$(CURDIR)/$(BUILD)/icons/hicolor
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
-	@find $(WEB_DIR) -type f | while read f; do gzip -9c "$$f" | wc -c; done | \
-		awk '{ s += $$1 } END { printf "build/web: %.2f MB to download, gzip'"'"'d\n", s / 1e6 }'
+	python3 programs/web/publish.py $(WEB_BUILD)/page $(WEB_DIR)
+	@find $(WEB_DIR) -type f ! -name '*.gz' ! -name '*.br' | while read f; do if [ -f "$$f.br" ]; then f="$$f.br"; fi; wc -c < "$$f"; done | \
+		awk '{ s += $$1 } END { printf "build/web: %.2f MB to download, compressed\n", s / 1e6 }'
 
 # make test builds the browser version where emscripten is at hand (or installs it as root).
 web-if-possible:

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,9 @@ EM_JS(void, page_audio_push, (const std::int16_t* samples, int frames),
       { Module.page.audioPush(HEAP16.subarray(samples >> 1, (samples >> 1) + 2 * frames)); });
 
 constexpr int kBlockFrames = 512;
+// The most the page asks for at once (its lead for a ScriptProcessor), sent
+// in one message.
+constexpr int kMostFrames = 8192;
 
 class PageAudio;
 PageAudio* live = nullptr; // the device the game's waits pump
@@ -36,7 +40,7 @@ class PageAudio final : public AudioDevice {
             return false;
         }
         rate_ = rate;
-        block_.assign(2 * kBlockFrames, 0);
+        block_.assign(2 * static_cast<std::size_t>(kMostFrames), 0);
         open_ = true;
         *sampleRate = rate;
         *bufferFrames = kBlockFrames;
@@ -53,9 +57,13 @@ class PageAudio final : public AudioDevice {
         if (!open_) {
             return;
         }
-        for (int wanted = page_audio_wanted(); wanted > 0; wanted -= kBlockFrames) {
-            RenderAudioOutput(block_.data(), kBlockFrames, rate_);
-            page_audio_push(block_.data(), kBlockFrames);
+        int frames = 0;
+        for (int wanted = std::min(page_audio_wanted(), kMostFrames); frames < wanted;
+             frames += kBlockFrames) {
+            RenderAudioOutput(block_.data() + 2 * static_cast<std::ptrdiff_t>(frames), kBlockFrames, rate_);
+        }
+        if (frames > 0) {
+            page_audio_push(block_.data(), frames);
         }
     }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The display in the page: each flipped 800 x 600 RGB565 picture is turned
 // into RGBA and put on the canvas at the page's next animation frame, so the
-// game runs one frame per frame the browser shows. The page scales the
+// game runs one frame per frame the browser shows. Only the rows the flip
+// says may have changed since the picture before are turned and put; the
+// page reads them straight from the game's memory. The page scales the
 // canvas to fit with its aspect kept.
 #include <cstdint>
 #include <vector>
@@ -22,6 +24,7 @@ class WebDisplay final : public DisplayOutput {
 
   private:
     std::vector<std::uint32_t> rgba_;
+    std::uint64_t lastSerial_ = 0; // the picture rgba_ holds (0: none yet)
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
 };

@@ -3,7 +3,10 @@
 #include <emscripten.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
+#include <string>
 #include <string_view>
 
 #include "core/game_state.h"
@@ -16,8 +19,20 @@
 namespace {
 EM_JS(void, page_game_ended, (int code), { Module.page.gameEnded(code); });
 EM_JS(void, page_faults, (char* out, int size), { stringToUTF8(Module.page.faults(), out, size); });
+EM_JS(void, page_unknown_fault, (const char* name), { Module.page.unknownFault(UTF8ToString(name)); });
 
-// Arms the next call of each operation the page names (comma-separated) to fail.
+// Every platform operation that can be made to fail, as the scenario runner knows them.
+constexpr std::string_view kKnownOperations[] = {
+#include "known_operations.inc"
+};
+
+bool KnownOperation(std::string_view name) {
+    return std::find(std::begin(kKnownOperations), std::end(kKnownOperations), name) !=
+           std::end(kKnownOperations);
+}
+
+// Arms the next call of each operation the page names (comma-separated) to
+// fail; a name no operation answers to is told to the page instead.
 void ArmPageFaults() {
     std::array<char, 512> text{};
     page_faults(text.data(), static_cast<int>(text.size()));
@@ -25,8 +40,10 @@ void ArmPageFaults() {
     while (!rest.empty()) {
         const auto comma = rest.find(',');
         const auto name = rest.substr(0, comma);
-        if (!name.empty()) {
+        if (KnownOperation(name)) {
             platform::InjectFailure(name);
+        } else if (!name.empty()) {
+            page_unknown_fault(std::string(name).c_str());
         }
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     }

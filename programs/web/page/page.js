@@ -1,11 +1,20 @@
 // The page around the game: it hands the game the keys, the focus and the
 // tab's visibility, shows its pictures and message boxes, plays its sound
-// through an AudioWorklet and decodes the recorded songs.
+// through an AudioWorklet (or a ScriptProcessor where there is none), decodes
+// the recorded songs, and says plainly when the game cannot start.
 'use strict';
 (function () {
   const stage = document.getElementById('stage');
   const canvas = document.getElementById('screen');
   const notice = document.getElementById('notice');
+  const progress = document.getElementById('progress');
+  const hint = document.getElementById('hint');
+  const pausedNotice = document.getElementById('paused');
+  // The published page names its files with their contents' hashes (so a
+  // browser keeps them for good): index.html holds the table.
+  const fileTable = document.getElementById('files');
+  const files = fileTable ? JSON.parse(fileTable.textContent) : {};
+  const fileUrl = (name) => files[name] || name;
   const box = document.getElementById('box');
   const boxTitle = document.getElementById('box-title');
   const boxText = document.getElementById('box-text');
@@ -35,8 +44,14 @@
     return e.keyCode & 0xffff;
   }
 
-  // The audio output runs this far ahead of what the worklet plays.
-  const audioLeadFrames = 4096;
+  // The mix runs this far ahead of what the output plays: an AudioWorklet,
+  // told every few milliseconds how far it got, needs little more than the
+  // frames between two animation frames; a ScriptProcessor asks for 1024 at a
+  // time on the page's own thread.
+  const workletLeadFrames = 2048;
+  const processorLeadFrames = 4096;
+  const soundHint = 'Press any key or tap to play with sound';
+  const noSoundHint = 'No sound in this browser: the game plays silent';
 
   const page = {
     events: [],
@@ -48,11 +63,19 @@
     boxOpen: false,
     lastBox: null,
     image: null,
+    scale: {},
     framesDrawn: 0,
+    firstFrameAt: null,
     frameStart: -1,
     frameTimes: [],
     ended: null,
-    audio: { context: null, node: null, starting: false, running: false, produced: 0, played: 0, loudFrames: 0, peak: 0 },
+    failure: null,
+    blurred: false,
+    paused: false,
+    audio: {
+      context: null, node: null, kind: '', push: null, starting: false, running: false, silent: false,
+      produced: 0, played: 0, loudFrames: 0, peak: 0, starved: 0, lead: 0, timing: false, keyAt: null, latencies: [],
+    },
     recordings: [],
 
     post(e) {
@@ -95,19 +118,39 @@
     openScreen(width, height) {
       canvas.width = width;
       canvas.height = height;
-      this.image = screen2d.createImageData(width, height);
+      this.image = null;
+      layout();
     },
-    draw(rgba, width, height) {
-      if (!this.image || this.image.width !== width || this.image.height !== height) this.openScreen(width, height);
-      this.image.data.set(rgba);
-      screen2d.putImageData(this.image, 0, 0);
-      ++this.framesDrawn;
-      if (notice.textContent && !this.ended) notice.textContent = '';
+    // The changed rows [top, bottom) of the picture at `at` in the game's
+    // memory, put on the canvas from there (an ImageData over that memory,
+    // made again only when the memory grows or the picture moves).
+    draw(memory, at, width, height, top, bottom) {
+      if (canvas.width !== width || canvas.height !== height) this.openScreen(width, height);
+      if (!this.image || this.image.data.buffer !== memory || this.imageAt !== at || this.image.width !== width) {
+        this.image = new ImageData(new Uint8ClampedArray(memory, at, width * height * 4), width, height);
+        this.imageAt = at;
+        top = 0;
+        bottom = height;
+      }
+      // A window moved to a screen of another pixel density changes no size.
+      if (window.devicePixelRatio !== this.scale.ratio) layout();
+      if (bottom > top) screen2d.putImageData(this.image, 0, 0, 0, top, width, bottom - top);
+      if (!this.framesDrawn++) {
+        this.firstFrameAt = performance.now();
+        this.showSoundState();
+        progress.hidden = true;
+      }
+      if (notice.textContent && this.ended === null && !this.failure) notice.textContent = '';
     },
     setTitle(title) { document.title = title; },
     // Platform operations to fail at start, as ?fail=CreateSurface,Flip asks:
     // the game's failure paths tried in the browser.
     faults() { return new URLSearchParams(location.search).get('fail') || ''; },
+    unknownFaults: [],
+    unknownFault(name) {
+      this.unknownFaults.push(name);
+      this.showSoundState();
+    },
     showCursor(shown) { stage.classList.toggle('no-cursor', !shown); },
     messageBox(title, text) {
       this.lastBox = { title, text };
@@ -121,6 +164,56 @@
     gameEnded(code) {
       this.ended = code;
       notice.textContent = 'The game has ended. Reload the page to play again.';
+      this.stopAudio();
+      this.setPaused();
+    },
+    // A start that cannot go on: one plain line saying why and what to do.
+    fail(text) {
+      if (this.failure || this.framesDrawn) return;
+      this.failure = text;
+      notice.textContent = text;
+      notice.classList.add('failure');
+      progress.hidden = true;
+      hint.textContent = '';
+    },
+    // Emscripten's "Downloading data... (loaded/total)" as a bar and a percentage.
+    setStatus(text) {
+      if (this.framesDrawn || this.failure) return;
+      const counts = /\((\d+)\/(\d+)\)/.exec(text || '');
+      if (counts && +counts[2] > 0) {
+        const percent = Math.min(100, Math.floor((100 * +counts[1]) / +counts[2]));
+        progress.hidden = false;
+        progress.value = percent;
+        notice.textContent = `Downloading… ${percent} %`;
+      } else {
+        notice.textContent = text ? text.replace(/\.\.\.$/, '…') : 'Starting…';
+      }
+    },
+
+    // The one line over the picture that tells how the sound stands.
+    showSoundState() {
+      const audio = this.audio;
+      let text = '';
+      if (audio.silent) text = noSoundHint;
+      else if (audio.context && audio.context.state !== 'running' && this.ended === null) text = soundHint;
+      if (this.unknownFaults.length) {
+        const names = this.unknownFaults.join(', ');
+        text = `?fail=: no operation is called ${names}; the game starts without it` + (text ? ` · ${text}` : '');
+      }
+      hint.textContent = this.framesDrawn && !this.failure && !this.paused ? text : '';
+    },
+    // The game stops, its frames and its sound with it, while the page has no
+    // focus or cannot be seen; a click or a key brings it back.
+    setPaused() {
+      const paused = (this.blurred || document.hidden) && this.framesDrawn > 0 && this.ended === null && !this.failure;
+      pausedNotice.hidden = !paused || document.hidden;
+      if (paused === this.paused) return;
+      this.paused = paused;
+      this.showSoundState();
+      const audio = this.audio;
+      if (audio.running) {
+        if (paused) audio.context.suspend(); else audio.context.resume();
+      }
     },
 
     audioRate() {
@@ -139,28 +232,98 @@
     audioWanted() {
       const audio = this.audio;
       if (!audio.running) return 0;
-      return Math.max(0, audioLeadFrames - (audio.produced - audio.played));
+      return Math.max(0, audio.lead - (audio.produced - audio.played));
     },
     audioPush(samples) {
-      this.audio.node.port.postMessage(samples.slice());
+      this.audio.push(samples.slice());
       this.audio.produced += samples.length / 2;
     },
-    // Browsers let sound start only from something the player did.
+    // Browsers let sound start only from something the player did. Where no
+    // AudioWorklet is offered (a page over plain http on another host, an
+    // older browser) a ScriptProcessor plays the same mix; where neither
+    // works the game plays silent and says so. Nothing here throws into a
+    // key handler.
     startAudio() {
       const audio = this.audio;
-      if (audio.starting || !audio.context) return;
+      if (!audio.context || this.ended !== null) return;
+      try {
+        if (audio.context.state === 'suspended' && !this.paused) {
+          const resumed = audio.context.resume();
+          if (resumed && resumed.catch) resumed.catch(() => {});
+        }
+      } catch (e) {
+        console.warn('velmora2: the sound did not wake:', e);
+      }
+      if (audio.starting) return;
       audio.starting = true;
-      audio.context.resume();
-      audio.context.audioWorklet.addModule('audio_worklet.js').then(() => {
-        audio.node = new AudioWorkletNode(audio.context, 'velmora2-output', { numberOfInputs: 0, outputChannelCount: [2] });
-        audio.node.port.onmessage = (e) => {
-          audio.played = e.data.played;
-          audio.loudFrames = e.data.loudFrames;
-          audio.peak = e.data.peak;
+      audio.context.onstatechange = () => this.showSoundState();
+      try {
+        const worklet = audio.context.audioWorklet;
+        if (!worklet || typeof AudioWorkletNode !== 'function') {
+          this.startScriptProcessor();
+          return;
+        }
+        worklet.addModule(fileUrl('audio_queue.js')).then(() => worklet.addModule(fileUrl('audio_worklet.js'))).then(() => {
+          const node = new AudioWorkletNode(audio.context, 'velmora2-output', { numberOfInputs: 0, outputChannelCount: [2] });
+          node.port.onmessage = (e) => {
+            audio.played = e.data.played;
+            audio.starved = e.data.starved;
+            audio.peak = e.data.peak;
+            // A key's sound reached the worklet (web-bench times it with the music off).
+            if (audio.keyAt !== null && e.data.loudFrames > audio.loudFrames) {
+              audio.latencies.push(performance.now() - audio.keyAt);
+              audio.keyAt = null;
+            }
+            audio.loudFrames = e.data.loudFrames;
+          };
+          audio.push = (block) => node.port.postMessage(block);
+          audio.lead = workletLeadFrames;
+          this.connectAudio(node, 'audio worklet');
+        }).catch((e) => {
+          console.warn('velmora2: no audio worklet, a script processor plays instead:', e);
+          this.startScriptProcessor();
+        });
+      } catch (e) {
+        this.startScriptProcessor();
+      }
+    },
+    startScriptProcessor() {
+      const audio = this.audio;
+      try {
+        const node = audio.context.createScriptProcessor(1024, 0, 2);
+        const queue = new Velmora2BlockQueue();
+        node.onaudioprocess = (e) => {
+          const out = e.outputBuffer;
+          queue.play(out.getChannelData(0), out.numberOfChannels > 1 ? out.getChannelData(1) : out.getChannelData(0));
+          audio.played = queue.played;
+          audio.loudFrames = queue.loudFrames;
+          audio.peak = queue.peak;
         };
-        audio.node.connect(audio.context.destination);
-        audio.running = true;
-      }, (e) => console.warn('velmora2: no sound:', e));
+        audio.push = (block) => queue.push(block);
+        audio.lead = processorLeadFrames;
+        this.connectAudio(node, 'script processor');
+      } catch (e) {
+        console.warn('velmora2: no sound:', e);
+        audio.silent = true;
+        this.showSoundState();
+      }
+    },
+    connectAudio(node, kind) {
+      const audio = this.audio;
+      node.connect(audio.context.destination);
+      audio.node = node;
+      audio.kind = kind;
+      audio.running = this.ended === null;
+      if (this.paused) audio.context.suspend();
+      if (this.ended !== null) this.stopAudio();
+      this.showSoundState();
+    },
+    // After Exit nothing of the game's sound is left running.
+    stopAudio() {
+      const audio = this.audio;
+      audio.running = false;
+      if (audio.context && audio.context.state !== 'closed') audio.context.close().catch(() => {});
+      this.showSoundState();
     },
 
     // What a test or a curious player may read of the game.
@@ -183,36 +346,132 @@
     },
   };
 
-  async function loadMusic() {
+  // The songs: each Opus file fetched after the game has started, the one the
+  // game asks for first, and only the song playing decoded into the game's
+  // memory (the one before is let go when it is replaced).
+  const music = { manifest: null, bytes: new Map(), wanted: null, busy: false };
+  const songSliceFrames = 1 << 17;
+  function songBytes(song) {
+    if (!music.bytes.has(song.key)) {
+      music.bytes.set(song.key, fetch(fileUrl('music/') + song.file).then((r) => {
+        if (!r.ok) throw new Error(`${song.file}: ${r.status}`);
+        return r.arrayBuffer();
+      }));
+    }
+    return music.bytes.get(song.key);
+  }
+  async function decodeWanted() {
     const audio = page.audio;
-    if (!page.audioRate()) return;
+    if (music.busy || !music.manifest || !music.wanted) return;
+    const key = music.wanted;
+    const song = music.manifest.songs.find((s) => s.key === key);
+    if (!song) return;
+    music.busy = true;
     try {
-      const manifest = await (await fetch('music/music.json')).json();
-      const scale = audio.context.sampleRate / manifest.rate;
-      for (const song of manifest.songs) {
-        const bytes = await (await fetch('music/' + song.file)).arrayBuffer();
-        const decoded = await audio.context.decodeAudioData(bytes);
+      // decodeAudioData takes its buffer away: the fetched bytes stay for the next time.
+      const decoded = await audio.context.decodeAudioData((await songBytes(song)).slice(0));
+      if (music.wanted === key) {
+        const scale = audio.context.sampleRate / music.manifest.rate;
         const head = Math.round(song.head * scale);
         const loop = Math.round(song.loop * scale);
         const frames = head + loop;
         const left = decoded.getChannelData(0);
         const right = decoded.numberOfChannels > 1 ? decoded.getChannelData(1) : left;
         const at = Module._velmora2_recording_buffer(frames) >> 1;
-        const heap = Module.HEAP16;
         const n = Math.min(frames, decoded.length);
-        for (let i = 0; i < n; ++i) {
-          heap[at + 2 * i] = Math.max(-32768, Math.min(32767, Math.round(left[i] * 32767)));
-          heap[at + 2 * i + 1] = Math.max(-32768, Math.min(32767, Math.round(right[i] * 32767)));
+        // A slice at a time, so the game's frames and its sound go on between.
+        for (let from = 0; from < n; from += songSliceFrames) {
+          const heap = Module.HEAP16;
+          const to = Math.min(n, from + songSliceFrames);
+          for (let i = from; i < to; ++i) {
+            heap[at + 2 * i] = Math.max(-32768, Math.min(32767, Math.round(left[i] * 32767)));
+            heap[at + 2 * i + 1] = Math.max(-32768, Math.min(32767, Math.round(right[i] * 32767)));
+          }
+          if (to < n) await new Promise((resolve) => setTimeout(resolve, 0));
         }
-        const added = Module._velmora2_add_recording(parseInt(song.key.slice(0, 8), 16), parseInt(song.key.slice(8), 16), head, loop);
+        const added = Module._velmora2_add_recording(parseInt(key.slice(0, 8), 16), parseInt(key.slice(8), 16), head, loop);
         page.recordings.push({ file: song.file, decodedFrames: decoded.length, frames, added: added === 1 });
       }
+    } catch (e) {
+      console.warn('velmora2: a song did not load:', e);
+    } finally {
+      music.busy = false;
+    }
+    if (music.wanted !== key) decodeWanted();
+  }
+  // The song's key in two 32-bit halves, as music.json writes it in hex.
+  page.wantSong = (high, low) => {
+    music.wanted = high.toString(16).padStart(8, '0') + low.toString(16).padStart(8, '0');
+    decodeWanted();
+  };
+  async function loadMusic() {
+    if (!page.audioRate()) return;
+    try {
+      music.manifest = await (await fetch(fileUrl('music/') + 'music.json')).json();
+      decodeWanted();
+      for (const song of music.manifest.songs) await songBytes(song);
     } catch (e) {
       console.warn('velmora2: the music did not load:', e);
     }
   }
 
+  // A key or a click on a page that lost its focus without the browser
+  // saying it came back: the game plays on, and the key counts.
+  function wake() {
+    if (!page.blurred) return;
+    page.blurred = false;
+    page.post([2, 1, 0]);
+    page.setPaused();
+  }
+
+  // The picture at the largest whole number of screen pixels per game pixel
+  // that fits the room the page leaves it, measured; where not even one
+  // fits, smoothly scaled down to fit, so that no row or column is dropped.
+  function layout() {
+    const room = stage.parentElement;
+    const full = document.fullscreenElement === stage;
+    let width = full ? innerWidth : room.clientWidth;
+    let height = full ? innerHeight : room.clientHeight;
+    if (!full && document.body.classList.contains('touch')) {
+      const pads = [document.getElementById('pad-left'), document.getElementById('pad-right')];
+      if (innerWidth > innerHeight) width -= pads[0].offsetWidth + pads[1].offsetWidth;
+      else height -= Math.max(pads[0].scrollHeight, pads[1].scrollHeight);
+    }
+    const ratio = window.devicePixelRatio || 1;
+    const fit = Math.min(width / canvas.width, height / canvas.height);
+    const whole = Math.floor(fit * ratio);
+    const crisp = fit >= 1 && whole >= 1;
+    const scale = crisp ? whole / ratio : fit;
+    const w = Math.max(1, Math.floor(canvas.width * scale));
+    const h = Math.max(1, Math.floor(canvas.height * scale));
+    canvas.style.width = `${w}px`;
+    canvas.style.height = `${h}px`;
+    canvas.classList.toggle('smooth', !crisp);
+    stage.style.width = full ? '' : `${w}px`;
+    stage.style.height = full ? '' : `${h}px`;
+    page.scale = { scale: scale * ratio, crisp, ratio: window.devicePixelRatio };
+  }
+  window.addEventListener('resize', layout);
+  document.addEventListener('fullscreenchange', layout);
+  if (window.ResizeObserver) new ResizeObserver(layout).observe(stage.parentElement);
+
+  // A game key down or up, from the keyboard or a finger on the pad.
+  function press(name, vk, repeat) {
+    const code = keyCodes[name];
+    if (!repeat) {
+      page.keys[code] = 0x80;
+      page.pressedSinceRead[code] = 1;
+      page.releasePending[code] = 0;
+    }
+    page.post([1, vk, repeat ? 1 : 0]);
+  }
+  function release(name) {
+    const code = keyCodes[name];
+    if (page.pressedSinceRead[code]) page.releasePending[code] = 1; else page.keys[code] = 0;
+  }
+
   window.addEventListener('keydown', (e) => {
+    wake();
     if (page.boxOpen) {
       if (e.code === 'Enter' || e.code === 'Escape' || e.code === 'Space') {
         e.preventDefault();
@@ -220,40 +479,89 @@
       }
       return;
     }
-    const code = keyCodes[e.code];
-    if (code === undefined) return;
+    if (keyCodes[e.code] === undefined) return;
     if (gameKeys.has(e.code)) e.preventDefault();
+    if (!e.repeat && page.audio.timing) page.audio.keyAt = performance.now();
+    press(e.code, virtualKey(e), e.repeat);
     page.startAudio();
-    if (!e.repeat) {
-      page.keys[code] = 0x80;
-      page.pressedSinceRead[code] = 1;
-      page.releasePending[code] = 0;
-    }
-    page.post([1, virtualKey(e), e.repeat ? 1 : 0]);
   });
   window.addEventListener('keyup', (e) => {
-    const code = keyCodes[e.code];
-    if (code === undefined) return;
-    if (page.pressedSinceRead[code]) page.releasePending[code] = 1; else page.keys[code] = 0;
+    if (keyCodes[e.code] !== undefined) release(e.code);
   });
-  window.addEventListener('blur', () => { page.keys.fill(0); page.post([2, 0, 0]); });
-  window.addEventListener('focus', () => page.post([2, 1, 0]));
+
+  // On a touch screen the pad's buttons are keys held while a finger is on
+  // them, any number at once; a finger on the picture chooses in the menus
+  // and drops bombs in play.
+  const touchScreen = navigator.maxTouchPoints > 0 || 'ontouchstart' in window;
+  document.body.classList.toggle('touch', touchScreen);
+  const virtualKeys = { ArrowUp: 0x26, ArrowDown: 0x28, Enter: 0x0d, Escape: 0x1b, Space: 0x20 };
+  const fingers = new Map(); // pointer id: [key name, element]
+  function fingerDown(e, name, element) {
+    e.preventDefault();
+    wake();
+    if (fingers.has(e.pointerId)) return;
+    if (page.boxOpen) {
+      if (name === 'Enter' || name === 'Escape') page.closeBox();
+      return;
+    }
+    fingers.set(e.pointerId, [name, element]);
+    element.classList.add('held');
+    press(name, virtualKeys[name], false);
+    page.startAudio();
+  }
+  function fingerUp(e) {
+    const held = fingers.get(e.pointerId);
+    if (!held) return;
+    fingers.delete(e.pointerId);
+    held[1].classList.remove('held');
+    release(held[0]);
+    // A finger's lifting is what lets a page start its sound and go full screen.
+    page.startAudio();
+    const whole = document.documentElement;
+    if (e.pointerType === 'touch' && !document.fullscreenElement && whole.requestFullscreen) whole.requestFullscreen().catch(() => {});
+  }
+  for (const button of document.querySelectorAll('#pad-left button, #pad-right button')) {
+    button.addEventListener('pointerdown', (e) => fingerDown(e, button.dataset.key, button));
+  }
+  stage.addEventListener('pointerdown', (e) => {
+    if (e.pointerType === 'mouse' || box.contains(e.target) || !page.framesDrawn || page.ended !== null) return;
+    fingerDown(e, page.gameState().gameState === 1 ? 'Space' : 'Enter', stage);
+  });
+  window.addEventListener('pointerup', fingerUp);
+  window.addEventListener('pointercancel', fingerUp);
+
+  // To the game a paused page is a minimised window: it stops its play and
+  // its frames until the page is back.
+  window.addEventListener('blur', () => {
+    page.keys.fill(0);
+    page.blurred = true;
+    page.post([2, 0, 1]);
+    page.setPaused();
+  });
+  window.addEventListener('focus', () => {
+    page.blurred = false;
+    page.post([2, 1, 0]);
+    page.setPaused();
+  });
   // A hidden tab's timers are slowed down too much to keep the worklet fed:
   // its sound pauses cleanly with the game instead of stuttering.
   document.addEventListener('visibilitychange', () => {
-    const audio = page.audio;
     if (document.hidden) {
       page.keys.fill(0);
       page.post([2, 0, 1]);
       if (page.frameWaiter) page.frameWaiter();
-      if (audio.running) audio.context.suspend();
-    } else {
+    } else if (!page.blurred) {
       page.post([2, 1, 0]);
-      if (audio.running) audio.context.resume();
     }
+    page.setPaused();
   });
   boxOk.addEventListener('click', () => { if (page.closeBox) page.closeBox(); });
   stage.addEventListener('click', (e) => {
+    if (e.pointerType === 'touch') return; // a finger on the picture is a key
+    if (page.blurred) {
+      wake(); // a click that only brings the game back
+      return;
+    }
     if (page.boxOpen || box.contains(e.target)) return;
     page.startAudio();
     if (!document.fullscreenElement && stage.requestFullscreen) {
@@ -265,11 +573,43 @@
   });
 
   window.velmora2 = page;
+  layout();
+
+  // Before anything downloads: what this browser and this address can do.
+  if (location.protocol === 'file:') {
+    page.fail('The game does not start from a file: serve its folder (make serve, or programs/web/serve.py FOLDER) and open the http:// address it prints.');
+    return;
+  }
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
+    page.fail('This browser cannot run the game: it has no WebAssembly. Open the page in a current Chromium, Firefox or Safari.');
+    return;
+  }
+  const downloadFailed = 'The game did not download whole. Check the connection and reload the page.';
+  // Until the first frame, any error is a start that failed (the data
+  // package's download throws from its own request).
+  window.addEventListener('error', (e) => {
+    const text = String((e && e.message) || '');
+    page.fail(/NetworkError|Not Found|: http|fetch|download/i.test(text) ? downloadFailed : `The game could not start (${text}). Reload the page to try again.`);
+  });
+  window.addEventListener('unhandledrejection', (e) => page.fail(`The game could not start (${e.reason}). Reload the page to try again.`));
   window.Module = {
     page,
-    locateFile: (path) => path,
-    setStatus: (text) => { if (!page.framesDrawn) notice.textContent = text || 'Starting…'; },
+    locateFile: (path) => fileUrl(path),
+    setStatus: (text) => page.setStatus(text),
     onRuntimeInitialized: loadMusic,
+    onAbort: (what) => {
+      const text = String(what || '');
+      if (page.framesDrawn) {
+        notice.textContent = `The game stopped with an error (${text}). Reload the page to play again.`;
+        page.stopAudio();
+      } else {
+        page.fail(/fetch|download|both async and sync/i.test(text) ? downloadFailed : `The game could not start (${text}). Reload the page to try again.`);
+      }
+    },
     printErr: (text) => console.warn(text),
   };
+  const game = document.createElement('script');
+  game.src = fileUrl('velmora2.js');
+  game.onerror = () => page.fail(downloadFailed);
+  document.body.appendChild(game);
 })();
