@@ -1,14 +1,13 @@
 #include "tools/sim/session_recorder.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+
+#include "tools/sim/recording_file.h"
 
 // The recorder stands in for the platform's clock and keyboard seams.
 using namespace platform;
@@ -55,7 +54,7 @@ class Lines {
 
 std::unique_ptr<SessionRecorder> SessionRecorder::Create(const std::string& path, ClockSource& measured,
                                                          std::string* error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = CreateRecordingFile(path);
     if (fd < 0) {
         if (error) {
             *error = "cannot write " + path + ": " + std::strerror(errno);
@@ -118,7 +117,7 @@ void SessionRecorder::Finish() {
         SetInputBackend(keyboard_);
         SetClockSource(previousClock_);
     }
-    ::close(fd_);
+    CloseRecordingFile(fd_);
     fd_ = -1;
 }
 
@@ -232,7 +231,7 @@ void SessionRecorder::CloseTurn() {
         char count[kCountWidth + 1];
         std::snprintf(count, sizeof count, "%-*llu", kCountWidth,
                       static_cast<unsigned long long>(framesCount_));
-        if (::pwrite(fd_, count, kCountWidth, framesNumberAt_) != kCountWidth) {
+        if (WriteRecordingAt(fd_, count, kCountWidth, framesNumberAt_) != kCountWidth) {
             std::fprintf(stderr, "velmora2: the recording could not be written: %s\n", std::strerror(errno));
         }
         return;
@@ -249,12 +248,12 @@ void SessionRecorder::Write(const char* text, std::size_t size) {
     if (fd_ < 0) {
         return;
     }
-    // pwrite at the end we keep ourselves: the count of the last line is
+    // Writes at the end we keep ourselves: the count of the last line is
     // rewritten in place, so the file offset is never relied on.
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n =
-            ::pwrite(fd_, text + done, size - done, fileSize_ + static_cast<std::int64_t>(done));
+        const std::int64_t n =
+            WriteRecordingAt(fd_, text + done, size - done, fileSize_ + static_cast<std::int64_t>(done));
         if (n < 0 && errno == EINTR) {
             continue;
         }

@@ -177,10 +177,10 @@ TEST(MidiFile, LoadReadsTheFileAndRefusesMissingOnes) {
     std::filesystem::create_directories(dir);
     test_midi::Write(dir / "one.mid", OneNote());
     test_midi::Write(dir / "empty.mid", {});
-    EXPECT_TRUE(platform::LoadMidiFile((dir / "one.mid").c_str()));
-    EXPECT_FALSE(platform::LoadMidiFile((dir / "empty.mid").c_str()));
-    EXPECT_FALSE(platform::LoadMidiFile((dir / "missing.mid").c_str()));
-    EXPECT_FALSE(platform::LoadMidiFile(dir.c_str())) << "a directory is no song";
+    EXPECT_TRUE(platform::LoadMidiFile((dir / "one.mid").string().c_str()));
+    EXPECT_FALSE(platform::LoadMidiFile((dir / "empty.mid").string().c_str()));
+    EXPECT_FALSE(platform::LoadMidiFile((dir / "missing.mid").string().c_str()));
+    EXPECT_FALSE(platform::LoadMidiFile(dir.string().c_str())) << "a directory is no song";
     std::filesystem::remove_all(dir);
 }
 
