@@ -32,7 +32,9 @@ add_subdirectory(tools/sim)
 if(EXISTS ${CMAKE_SOURCE_DIR}/platform/windows)
   file(GLOB PLATFORM_WINDOWS_SOURCES CONFIGURE_DEPENDS platform/windows/*.cpp)
   add_library(v2_platform_windows STATIC ${PLATFORM_WINDOWS_SOURCES})
-  target_link_libraries(v2_platform_windows PUBLIC v2_platform PRIVATE user32 gdi32 winmm ole32 uuid avrt)
+  # Wide Win32 calls; windows.h without its min and max macros.
+  target_compile_definitions(v2_platform_windows PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+  target_link_libraries(v2_platform_windows PUBLIC v2_platform PRIVATE user32 gdi32 winmm ole32 shell32 uuid)
   add_subdirectory(programs/windows)
 endif()
 
