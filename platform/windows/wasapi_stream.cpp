@@ -9,9 +9,10 @@
 
 #include "platform/services/audio_device.h"
 
+#include <windows.h>
+
 #include <audioclient.h>
 #include <mmdeviceapi.h>
-#include <windows.h>
 
 namespace platform::windows {
 

@@ -8,8 +8,9 @@
 #include "platform/services/debug_output.h"
 #include "platform/windows/wasapi_stream.h"
 
-#include <mmsystem.h>
 #include <windows.h>
+
+#include <mmsystem.h>
 
 namespace platform::windows {
 

@@ -8,8 +8,9 @@
 #include "platform/windows/windows_display.h"
 #include "platform/windows/windows_message_box.h"
 
-#include <shlobj.h>
 #include <windows.h>
+
+#include <shlobj.h>
 
 namespace platform::windows {
 

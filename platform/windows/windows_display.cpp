@@ -6,8 +6,9 @@
 #include "platform/pixels/frame_convert.h"
 #include "platform/windows/windows_desktop.h"
 
-#include <mmsystem.h>
 #include <windows.h>
+
+#include <mmsystem.h>
 
 namespace platform::windows {
 

@@ -1,6 +1,7 @@
 #include "platform/windows/xinput_pads.h"
 
 #include <windows.h>
+
 #include <xinput.h>
 
 namespace platform::windows {
