@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -234,6 +236,48 @@ TEST_F(WineDesktop, TheInstallerInstallsSilentlyAndTheInstalledGameStarts) {
     }
     EXPECT_FALSE(fs::exists(installed)) << "the uninstaller left the game behind";
     EXPECT_FALSE(fs::exists(menuEntry)) << "the uninstaller left the Start-menu entry";
+}
+
+// A damaged picture is refused as on the other desktops: the same two
+// boxes in the same order (read back from the log, which records each box
+// after it closed), then the same exit code as the native game's, 1.
+TEST_F(WineDesktop, ADamagedPictureShowsTheBoxesOfTheOtherDesktopsAndEndsWithCodeOne) {
+    ASSERT_EQ(Shell("cmake -E tar xf '" + kZip.string() + "'"), 0) << "the zip does not unpack";
+    const fs::path game_folder = folder / kPackage;
+    fs::resize_file(game_folder / "DATA/BASIC/Title.bmp", 100);
+
+    StartGame(game_folder / "velmora2.exe", folder);
+    // Each box is a small window of the game's title over the black screen:
+    // Enter closes the one that has the focus.
+    std::set<std::string> boxes;
+    int code = -1;
+    for (int i = 0; i < 240 && code == -1; ++i) {
+        std::istringstream windows(desktop.XOutput("xdotool search --onlyvisible --name '^Velmora 2$'"));
+        bool boxShown = false;
+        for (std::string id; windows >> id;) {
+            if (desktop.XOutput("xdotool getwindowgeometry " + id).find("800x600") == std::string::npos) {
+                boxShown = true;
+                if (boxes.empty()) {
+                    Screenshot("first-box");
+                }
+                boxes.insert(id);
+            }
+        }
+        if (boxShown) {
+            desktop.X("xdotool key Return");
+        }
+        code = WaitGameExit(250ms);
+    }
+    EXPECT_EQ(code, 1) << "a failed start-up ends as on the other desktops";
+    EXPECT_EQ(boxes.size(), 2u) << "two boxes, as on the other desktops";
+    std::ifstream in(logFile, std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), {});
+    const std::string error = "\xCE\xF8\xE8\xE1\xEA\xE0!!! "; // "Ошибка!!! "
+    const auto first = log.find(error + "DDLoadBitmap FAILED");
+    const auto second = log.find(error + "CreateSurface FAILED");
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_NE(second, std::string::npos) << log;
+    EXPECT_LT(first, second);
 }
 
 } // namespace
