@@ -238,6 +238,23 @@ TEST_F(WineDesktop, TheInstallerInstallsSilentlyAndTheInstalledGameStarts) {
     EXPECT_FALSE(fs::exists(menuEntry)) << "the uninstaller left the Start-menu entry";
 }
 
+// Closing the window (Alt+F4, which Windows turns into a close) ends the
+// game as the other desktops' close does, with code 0.
+TEST_F(WineDesktop, ClosingTheWindowEndsTheGame) {
+    ASSERT_EQ(Shell("cmake -E tar xf '" + kZip.string() + "'"), 0) << "the zip does not unpack";
+    const fs::path game_folder = folder / kPackage;
+    const auto title = platform::LoadBmpFile((game_folder / "DATA/BASIC/Title.bmp").c_str());
+    ASSERT_TRUE(title);
+    StartGame(game_folder / "velmora2.exe", folder);
+    ASSERT_TRUE(WaitForScreen("title", *title, 0, 600)) << "the title screen never showed";
+    int code = -1;
+    for (int i = 0; i < 20 && code == -1; ++i) {
+        desktop.X("xdotool key alt+F4");
+        code = WaitGameExit(3000ms);
+    }
+    EXPECT_EQ(code, 0) << "closing the window must end the game with code 0";
+}
+
 // A damaged picture is refused as on the other desktops: the same two
 // boxes in the same order (read back from the log, which records each box
 // after it closed), then the same exit code as the native game's, 1.
