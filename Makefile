@@ -7,6 +7,7 @@
 # make install PREFIX=/usr/local - build and install the game under PREFIX
 # make package - build the Debian package velmora2_VERSION_ARCH.deb in build/release/
 # make fuzz  - run every fuzz target for FUZZ_SECONDS (default 60) under clang with the sanitizers
+# make windows - cross-build the game for Windows into build/windows/: the zip and the installer
 # make soak  - SOAK_MINUTES (default 60) of simulated random play under AddressSanitizer
 # make screenshots - the README's pictures, docs/*.png, made again from docs/screenshots.sim
 
@@ -18,6 +19,10 @@ PACKAGES := build-essential cmake ninja-build pkg-config \
 	dpkg-dev desktop-file-utils appstream libopusenc-dev
 # The browser build and its test in a headless browser.
 WEB_PACKAGES := emscripten chromium chromium-driver python3-selenium brotli
+
+# The Windows build: the cross compiler, Wine for its tests, NSIS for the installer,
+# GoogleTest's sources to build the tests with the cross compiler.
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 nsis zip googletest
 
 PRESET ?= release
 BUILD := build/$(PRESET)
@@ -35,7 +40,8 @@ SOAK_MINUTES ?= 60
 # Only the fuzz build needs clang and its libFuzzer runtime; make test builds with GCC.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: all deps deps-web build test web web-if-possible web-bench serve play bench install package fuzz soak screenshots clean
+.PHONY: all deps deps-web build test web web-if-possible web-bench serve play bench install package fuzz soak screenshots \
+	windows windows-if-possible clean
 
 all: build
 
@@ -52,6 +58,7 @@ deps-web:
 
 test: build web-if-possible
 	./tools/check-platform-boundary.sh
+	@$(MAKE) --no-print-directory windows-if-possible
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 web: build deps-web
@@ -69,6 +76,21 @@ web-if-possible:
 	@-./tools/install-deps.sh $(WEB_PACKAGES) || echo "The browser build and its test are skipped."
 	@if command -v emcc >/dev/null 2>&1; then $(MAKE) --no-print-directory web; \
 	else echo "emscripten is missing: the browser build and its test are skipped."; fi
+
+# The pictures, sounds and songs come from the native build's run folder.
+windows: build
+	@./tools/install-deps.sh $(WINDOWS_PACKAGES)
+	cmake --preset windows -DVELMORA2_ASSETS_DIR=$(CURDIR)/$(RUN_DIR)
+	cmake --build --preset windows -j $(JOBS)
+	cmake --build --preset windows -j $(JOBS) --target windows_package
+	@ls -l build/windows/velmora2-*-windows-x64.zip build/windows/velmora2-*-setup.exe
+
+# make test builds the Windows version where mingw-w64 and Wine are at hand (or installs them as root).
+windows-if-possible:
+	@-./tools/install-deps.sh $(WINDOWS_PACKAGES) || echo "The Windows build and its tests under Wine are skipped."
+	@if command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 && command -v wine >/dev/null 2>&1; then \
+		$(MAKE) --no-print-directory windows && ctest --test-dir build/windows --output-on-failure -j $(JOBS); \
+	else echo "mingw-w64 or Wine is missing: the Windows build and its tests under Wine are skipped."; fi
 
 web-bench: web
 	/usr/bin/python3 bench/web_frame_time.py $(WEB_DIR) 60

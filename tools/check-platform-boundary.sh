@@ -22,7 +22,12 @@ complain "SDL or FluidSynth included outside platform/sdl/" \
     "$(includes core shell graphics input audio platform programs tools tests assets \
        | grep -v '^platform/sdl/' | grep -v '^tests/platform/sdl/')"
 
-pattern='platform/(sdl|headless|web)/'
+pattern='(windows|mmsystem|audioclient|mmdeviceapi|shlobj|xinput)\.h>'
+complain "<windows.h> or another Win32 header included outside platform/windows/*.cpp" \
+    "$(includes core shell graphics input audio platform programs tools tests assets \
+       | grep -vE '^platform/windows/[a-z_]+\.cpp$')"
+
+pattern='platform/(sdl|headless|web|windows)/'
 complain "game code includes a backend" "$(includes core shell graphics input audio)"
 
 for room in support pixels sound services backend; do
@@ -40,7 +45,7 @@ for room in support pixels sound services backend; do
 done
 
 pattern='tools/|programs/'
-complain "a backend includes a program or a tool" "$(includes platform/sdl platform/headless platform/web)"
+complain "a backend includes a program or a tool" "$(includes platform/sdl platform/headless platform/web platform/windows)"
 
 loose=$(find platform -maxdepth 1 -type f \( -name '*.h' -o -name '*.cpp' \))
 complain "source files loose in platform/ (each belongs in a room)" "$loose"

@@ -1,11 +1,9 @@
 #include "platform/headless/headless_display.h"
 
-#include <png.h>
-
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
+#include "platform/headless/png_file.h"
 #include "platform/pixels/pixel_format.h"
 
 namespace platform::headless {
@@ -15,10 +13,6 @@ std::unique_ptr<HeadlessDisplay>& Installed() {
     static std::unique_ptr<HeadlessDisplay> display;
     return display;
 }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 } // namespace
 
 HResult HeadlessDisplay::Open(std::int32_t width, std::int32_t height) {
@@ -53,38 +47,17 @@ std::uint16_t HeadlessDisplay::PixelAt(std::int32_t x, std::int32_t y) const {
 bool HeadlessDisplay::WriteScreenshotPng(const char* path) const {
     const std::int32_t width = width_ > 0 ? width_ : 800;
     const std::int32_t height = height_ > 0 ? height_ : 600;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path, "wb"));
-    if (!file) {
-        return false;
-    }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) {
-        return false;
-    }
-    png_infop info = png_create_info_struct(png);
-    std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
-    // libpng reports errors by jumping here; nothing below owns a resource that needs unwinding.
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return false;
-    }
-    png_init_io(png, file.get());
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    std::size_t at = 0;
     for (std::int32_t y = 0; y < height; ++y) {
         for (std::int32_t x = 0; x < width; ++x) {
             const std::uint16_t p = PixelAt(x, y);
-            row[static_cast<std::size_t>(x) * 3] = static_cast<png_byte>(ExpandRed565(p));
-            row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<png_byte>(ExpandGreen565(p));
-            row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<png_byte>(ExpandBlue565(p));
+            rgb[at++] = static_cast<std::uint8_t>(ExpandRed565(p));
+            rgb[at++] = static_cast<std::uint8_t>(ExpandGreen565(p));
+            rgb[at++] = static_cast<std::uint8_t>(ExpandBlue565(p));
         }
-        png_write_row(png, row.data());
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fflush(file.get()) == 0;
+    return WriteRgbPng(path, width, height, rgb);
 }
 
 HeadlessDisplay& InstallDisplay() {

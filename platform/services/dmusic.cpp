@@ -55,7 +55,7 @@ bool ToBytes(const wchar_t* text, std::size_t limit, std::string& out) {
         if (c == L'\0') {
             return true;
         }
-        if (c < 0 || c > 0xFF) {
+        if (static_cast<std::uint32_t>(c) > 0xFF) { // wchar_t is signed 32-bit on Linux, 16-bit on Windows
             return false;
         }
         out.push_back(static_cast<char>(c));

@@ -1,40 +1,20 @@
 #include "platform/services/file_mapping.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "platform/services/file_view.h"
 #include "platform/services/problems.h"
 #include "platform/support/fault.h"
 #include "platform/support/text.h"
 
 namespace platform {
 
-namespace {
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { ::close(fd_); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-} // namespace
-
-// A file and its mappings share the descriptor, so the file handle can go first.
+// A file and its mappings share the open file, so the file handle can go first.
 struct KernelObject {
     enum class Kind { File, Mapping } kind;
-    std::shared_ptr<Descriptor> descriptor;
+    std::shared_ptr<ReadOnlyFile> file;
     std::uint64_t size; // the file's length, or the mapping's
 };
 
@@ -79,18 +59,17 @@ Handle CreateFileA(const char* path, std::uint32_t access, std::uint32_t /*share
     }
     const std::string name = Cp1251ToUtf8(path);
     LastOpened() = name;
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        ReportProblem("the file " + name + " cannot be opened: " + std::strerror(errno));
+    std::string reason;
+    std::shared_ptr<ReadOnlyFile> file = ReadOnlyFile::Open(path, &reason);
+    if (file == nullptr) {
+        if (!reason.empty()) {
+            ReportProblem("the file " + name + " cannot be opened: " + reason);
+        }
         return INVALID_HANDLE_VALUE;
     }
-    auto descriptor = std::make_shared<Descriptor>(fd);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        return INVALID_HANDLE_VALUE;
-    }
-    return Keep(std::make_unique<KernelObject>(KernelObject{KernelObject::Kind::File, std::move(descriptor),
-                                                            static_cast<std::uint64_t>(st.st_size)}));
+    const std::uint64_t size = file->Size();
+    return Keep(
+        std::make_unique<KernelObject>(KernelObject{KernelObject::Kind::File, std::move(file), size}));
 }
 
 std::uint32_t GetFileSize(Handle file, std::uint32_t* high) {
@@ -116,8 +95,7 @@ Handle CreateFileMappingA(Handle file, const void* /*security*/, std::uint32_t p
     if (size == 0 || size > file->size) {
         return nullptr;
     }
-    return Keep(
-        std::make_unique<KernelObject>(KernelObject{KernelObject::Kind::Mapping, file->descriptor, size}));
+    return Keep(std::make_unique<KernelObject>(KernelObject{KernelObject::Kind::Mapping, file->file, size}));
 }
 
 const void* MapViewOfFile(Handle mapping, std::uint32_t access, std::uint32_t offsetHigh,
@@ -127,7 +105,7 @@ const void* MapViewOfFile(Handle mapping, std::uint32_t access, std::uint32_t of
         return nullptr;
     }
     const std::uint64_t offset = (static_cast<std::uint64_t>(offsetHigh) << 32) | offsetLow;
-    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const std::uint64_t page = ReadOnlyFile::ViewAlignment();
     if (offset % page != 0 || offset >= mapping->size) {
         return nullptr;
     }
@@ -135,9 +113,8 @@ const void* MapViewOfFile(Handle mapping, std::uint32_t access, std::uint32_t of
     if (length > mapping->size - offset) {
         return nullptr;
     }
-    void* view = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_READ, MAP_PRIVATE,
-                        mapping->descriptor->Get(), static_cast<off_t>(offset));
-    if (view == MAP_FAILED) {
+    const void* view = mapping->file->View(offset, static_cast<std::size_t>(length));
+    if (view == nullptr) {
         return nullptr;
     }
     Views()[view] = static_cast<std::size_t>(length);
@@ -150,7 +127,7 @@ bool UnmapViewOfFile(const void* view) {
     if (it == views.end()) {
         return false;
     }
-    ::munmap(const_cast<void*>(it->first), it->second);
+    ReadOnlyFile::ReleaseView(it->first, it->second);
     views.erase(it);
     return true;
 }

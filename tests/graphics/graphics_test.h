@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/city.h"
@@ -15,10 +16,10 @@
 #include "core/game_state.h"
 #include "core/sprites.h"
 #include "graphics/display.h"
-#include "platform/services/clock.h"
-#include "platform/support/fault.h"
 #include "platform/headless/headless_display.h"
 #include "platform/headless/headless_message_box.h"
+#include "platform/services/clock.h"
+#include "platform/support/fault.h"
 #include "shell/log.h"
 #include "shell/main_window.h"
 
@@ -45,7 +46,11 @@ class GraphicsTest : public ::testing::Test {
         ASSERT_TRUE(fs::exists(fs::path(VELMORA2_RUN_DIR) / "DATA" / "BASIC" / "Title.bmp"))
             << "the generated pictures are missing; build the assets target";
         if (LinkData()) {
-            fs::create_directory_symlink(fs::path(VELMORA2_RUN_DIR) / "DATA", work_ / "DATA");
+            std::error_code noLinks;
+            fs::create_directory_symlink(fs::path(VELMORA2_RUN_DIR) / "DATA", work_ / "DATA", noLinks);
+            if (noLinks) { // Wine has no symbolic links: a copy reads the same
+                fs::copy(fs::path(VELMORA2_RUN_DIR) / "DATA", work_ / "DATA", fs::copy_options::recursive);
+            }
         }
 
         platform::WindowClass wc;

@@ -1,8 +1,5 @@
 #include "tools/sim/session_recorder.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
@@ -11,6 +8,7 @@
 #include <iterator>
 
 #include "platform/services/problems.h"
+#include "tools/sim/recording_file.h"
 
 // The recorder stands in for the platform's clock and keyboard seams.
 using namespace platform;
@@ -64,7 +62,7 @@ std::unique_ptr<SessionRecorder> SessionRecorder::Create(const std::string& path
     FileClaim::Outcome outcome = FileClaim::Outcome::Failed;
     std::string reason;
     std::optional<FileClaim> claim = FileClaim::Take(path, &outcome, &reason);
-    if (claim && ::ftruncate(claim->Descriptor(), 0) != 0) {
+    if (claim && !EmptyRecordingFile(claim->Descriptor())) {
         reason = std::strerror(errno);
         claim.reset();
     }
@@ -249,7 +247,7 @@ void SessionRecorder::CloseTurn() {
         std::snprintf(count, sizeof count, "%-*llu", kCountWidth,
                       static_cast<unsigned long long>(framesCount_));
         if (!writeFailed_) {
-            const ssize_t n = ::pwrite(fd_, count, kCountWidth, framesNumberAt_);
+            const std::int64_t n = WriteRecordingAt(fd_, count, kCountWidth, framesNumberAt_);
             if (n != kCountWidth) {
                 WriteFailed(n < 0 ? errno : ENOSPC);
             }
@@ -275,12 +273,12 @@ void SessionRecorder::Write(const char* text, std::size_t size) {
     if (fd_ < 0 || writeFailed_) {
         return;
     }
-    // pwrite at the end we keep ourselves: the count of the last line is
+    // Writes at the end we keep ourselves: the count of the last line is
     // rewritten in place, so the file offset is never relied on.
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n =
-            ::pwrite(fd_, text + done, size - done, fileSize_ + static_cast<std::int64_t>(done));
+        const std::int64_t n =
+            WriteRecordingAt(fd_, text + done, size - done, fileSize_ + static_cast<std::int64_t>(done));
         if (n < 0 && errno == EINTR) {
             continue;
         }

@@ -177,10 +177,10 @@ TEST(MidiFile, LoadReadsTheFileAndRefusesMissingOnes) {
     std::filesystem::create_directories(dir);
     test_midi::Write(dir / "one.mid", OneNote());
     test_midi::Write(dir / "empty.mid", {});
-    EXPECT_TRUE(platform::LoadMidiFile((dir / "one.mid").c_str()));
-    EXPECT_FALSE(platform::LoadMidiFile((dir / "empty.mid").c_str()));
-    EXPECT_FALSE(platform::LoadMidiFile((dir / "missing.mid").c_str()));
-    EXPECT_FALSE(platform::LoadMidiFile(dir.c_str())) << "a directory is no song";
+    EXPECT_TRUE(platform::LoadMidiFile((dir / "one.mid").string().c_str()));
+    EXPECT_FALSE(platform::LoadMidiFile((dir / "empty.mid").string().c_str()));
+    EXPECT_FALSE(platform::LoadMidiFile((dir / "missing.mid").string().c_str()));
+    EXPECT_FALSE(platform::LoadMidiFile(dir.string().c_str())) << "a directory is no song";
     std::filesystem::remove_all(dir);
 }
 
@@ -198,11 +198,11 @@ TEST(MidiFile, AFileOver4MBIsRefusedUnread) {
     test_midi::Write(dir / "most.mid", PaddedTo(platform::kMaxMidiFileBytes));
     test_midi::Write(dir / "over.mid", PaddedTo(platform::kMaxMidiFileBytes + 1));
     platform::MidiLoadError error = platform::MidiLoadError::TooLarge;
-    EXPECT_TRUE(platform::LoadMidiFile((dir / "most.mid").c_str(), &error));
+    EXPECT_TRUE(platform::LoadMidiFile((dir / "most.mid").string().c_str(), &error));
     EXPECT_EQ(error, platform::MidiLoadError::None);
-    EXPECT_FALSE(platform::LoadMidiFile((dir / "over.mid").c_str(), &error));
+    EXPECT_FALSE(platform::LoadMidiFile((dir / "over.mid").string().c_str(), &error));
     EXPECT_EQ(error, platform::MidiLoadError::TooLarge);
-    EXPECT_FALSE(platform::LoadMidiFile((dir / "missing.mid").c_str(), &error));
+    EXPECT_FALSE(platform::LoadMidiFile((dir / "missing.mid").string().c_str(), &error));
     EXPECT_EQ(error, platform::MidiLoadError::Missing);
     std::filesystem::remove_all(dir);
 }
