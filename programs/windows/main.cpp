@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "platform/backend/backend.h"
+#include "platform/services/log_location.h"
 #include "platform/services/window.h"
 #include "platform/windows/windows_backend.h"
 #include "programs/desktop/game_folders.h"
@@ -95,6 +97,10 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     platform::Backend backend = windows->Contract();
+    // Why a file was refused or the game plays silent, one line each.
+    backend.problems = [](std::string_view line) {
+        std::fprintf(stderr, "velmora2: %.*s\n", static_cast<int>(line.size()), line.data());
+    };
     if (options.log) {
         const fs::path logFolder = LogFolder(programFolder);
         if (logFolder.empty()) {
@@ -104,7 +110,13 @@ int wmain(int argc, wchar_t** argv) {
     }
     const platform::InstalledBackend installed(std::move(backend));
     if (options.log) {
-        ResetLog();
+        std::string reason;
+        if (platform::ClaimLogFile(&reason)) {
+            ResetLog();
+        } else {
+            std::fprintf(stderr, "velmora2: %s cannot be written (%s); playing without a log\n",
+                         platform::LogFilePath(), reason.c_str());
+        }
     }
     if (recorder) {
         recorder->Start();
