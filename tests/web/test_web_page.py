@@ -11,7 +11,8 @@ play field shows (against DATA/LEVEL1/FonGame1.bmp), Space drops a bomb, Esc
 goes back to the title, and the sound that the first key press started is not
 silence. Then the page is loaded with a start-up failure armed: it shows the
 same message boxes, one after the other, as the scenario runner SIM records
-for that failure, and the game ends once they are closed. Exits 77 (skipped) when emscripten, Chromium or Selenium is missing.
+for that failure, and the game ends once they are closed. Exits 77 (skipped) when
+emscripten, Chromium or Selenium is missing, or WEB_FOLDER holds no browser build.
 """
 import base64
 import contextlib
@@ -184,7 +185,8 @@ def open_page(web):
     except ImportError:
         skip("Selenium for Python is missing (Debian's python3-selenium)")
     if not os.path.exists(os.path.join(web, "velmora2.wasm")):
-        fail(f"no browser build in {web}: run make web")
+        # A build folder made without `make web` has nothing for the page to load.
+        skip(f"no browser build in {web}: make web builds it")
 
     import serve
 
