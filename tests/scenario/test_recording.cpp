@@ -21,15 +21,15 @@
 #include <thread>
 #include <vector>
 
-#include "platform/headless/headless_desktop.h"
 #include "platform/services/clock.h"
 #include "platform/services/dinput.h"
+#include "platform/headless/headless_desktop.h"
+#include "tools/sim/session_recorder.h"
 #include "platform/services/window.h"
 #include "shell/main_window.h"
 #include "shell/win_main.h"
 #include "tests/scenario/sim_run.h"
 #include "tools/sim/headless_stage.h"
-#include "tools/sim/session_recorder.h"
 #include "tools/sim/state_json.h"
 
 namespace fs = std::filesystem;
