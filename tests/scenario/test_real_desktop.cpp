@@ -63,7 +63,9 @@ class RealDesktop : public ::testing::Test {
     // Holds a key for 150 ms and until a frame has read the keyboard after
     // that, then lets go until frames have seen the release: on a loaded
     // machine a fixed hold may fall between two frames. The hold stays short
-    // of the menu's 0.2 s key gate wherever frames come faster than that.
+    // of the menu's 0.2 s key gate wherever frames come faster than that; the
+    // 350 ms after the release is that gate passing on the game's clock,
+    // which is the real one, so no slowness of the machine can shorten it.
     void Key(const std::string& key) {
         X("xdotool keydown " + key);
         std::this_thread::sleep_for(150ms);
@@ -108,35 +110,28 @@ class RealDesktop : public ::testing::Test {
 
 bool RealDesktop::WaitForScreen(const std::string& name, const platform::DecodedBitmap& bitmap, int top,
                                 int bottom) {
-    for (int i = 0; i < 60; ++i) {
-        if (Match(Screenshot(name), bitmap, top, bottom) > 0.95) {
-            return true;
-        }
-        std::this_thread::sleep_for(250ms);
-    }
-    return false;
+    return scenario::WaitUntil([&] { return Match(Screenshot(name), bitmap, top, bottom) > 0.95; }, 60000ms,
+                               250ms);
 }
 
 bool RealDesktop::WaitForCursorRow(const platform::DecodedBitmap& title, int row) {
     // The cursor's row is the one that differs most from the bare title picture.
-    for (int i = 0; i < 20; ++i) {
-        const auto shot = Screenshot("cursor");
-        int found = 0;
-        double lowest = 2.0;
-        for (int r = 0; r < 4; ++r) {
-            const int top = 233 + 47 * r;
-            const double match = Match(shot, title, top, top + 20, 20, 60);
-            if (match < lowest) {
-                lowest = match;
-                found = r;
+    return scenario::WaitUntil(
+        [&] {
+            const auto shot = Screenshot("cursor");
+            int found = 0;
+            double lowest = 2.0;
+            for (int r = 0; r < 4; ++r) {
+                const int top = 233 + 47 * r;
+                const double match = Match(shot, title, top, top + 20, 20, 60);
+                if (match < lowest) {
+                    lowest = match;
+                    found = r;
+                }
             }
-        }
-        if (found == row) {
-            return true;
-        }
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
+            return found == row;
+        },
+        30000ms);
 }
 
 } // namespace

@@ -144,13 +144,18 @@ std::string NewCookie() {
 // cookie is ours. Run without a shell: the path goes to xauth as it is.
 bool WriteCookieFile(const std::filesystem::path& file, const std::string& cookie,
                      const std::string& output) {
+    // Family "wild" (ffff), no address, no display number, MIT-MAGIC-COOKIE-1.
+    // The line waits in the pipe, so an xauth that never starts cannot make
+    // the write fail.
+    const std::string line = "ffff 0000 0000 0012 4d49542d4d414749432d434f4f4b49452d31 0010 " + cookie + "\n";
     int fds[2];
     if (cookie.empty() || pipe(fds) != 0) {
         return false;
     }
+    const bool written = write(fds[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    close(fds[1]);
     const pid_t pid = fork();
     if (pid == 0) {
-        close(fds[1]);
         dup2(fds[0], 0);
         const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         dup2(out, 1);
@@ -159,11 +164,7 @@ bool WriteCookieFile(const std::filesystem::path& file, const std::string& cooki
         _exit(127);
     }
     close(fds[0]);
-    // Family "wild" (ffff), no address, no display number, MIT-MAGIC-COOKIE-1.
-    const std::string line = "ffff 0000 0000 0012 4d49542d4d414749432d434f4f4b49452d31 0010 " + cookie + "\n";
-    const bool written = write(fds[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    close(fds[1]);
-    return WaitExit(pid, 30000ms) == 0 && written;
+    return written && WaitExit(pid, 30000ms) == 0;
 }
 
 std::string Quoted(const std::string& text) {
