@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <thread>
@@ -206,13 +205,18 @@ bool XDesktop::Start(const std::filesystem::path& folder, int width, int height)
         _exit(127);
     }
     close(fds[1]);
-    char buffer[32] = {};
-    const auto n = read(fds[0], buffer, sizeof buffer - 1);
+    // Xvfb writes the number and the newline apart and gives up when the pipe
+    // is closed between the two: read up to the newline.
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') {
+        number += c;
+    }
     close(fds[0]);
-    if (n <= 0) {
+    if (c != '\n' || number.empty()) {
         return false;
     }
-    display_ = ":" + std::string(buffer, buffer + std::strcspn(buffer, "\n"));
+    display_ = ":" + number;
     return true;
 }
 
