@@ -5,11 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include "platform/pixels/bmp_decoder.h"
 #include "tests/scenario/x_desktop.h"
