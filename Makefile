@@ -15,7 +15,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config \
 	libsdl2-dev libx11-dev libfluidsynth-dev libglib2.0-dev timgm6mb-soundfont fluid-soundfont-gm libvorbis-dev libstb-dev \
 	libcairo2-dev fonts-dejavu-core fonts-dejavu-extra \
 	libpng-dev libgtest-dev libgmock-dev libbenchmark-dev \
-	xvfb xdotool x11-apps x11-utils imagemagick openbox \
+	xvfb xauth xdotool x11-apps x11-utils imagemagick openbox \
 	dpkg-dev desktop-file-utils appstream libopusenc-dev
 # The browser build and its test in a headless browser.
 WEB_PACKAGES := emscripten chromium chromium-driver python3-selenium brotli

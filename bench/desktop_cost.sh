@@ -25,9 +25,16 @@ work=$(mktemp -d)
 wm=
 trap 'kill $wm $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 
-Xvfb -displayfd 1 -screen 0 "${screen}x24" -nolisten tcp >"$work/display" 2>/dev/null &
+# Only clients holding this cookie reach the server: other runs on the machine
+# cannot, even on a display number used before. The entry is for any display
+# (family ffff, no number), as the number is known only once the server runs.
+export XAUTHORITY=$work/xauthority
+printf 'ffff 0000 0000 0012 4d49542d4d414749432d434f4f4b49452d31 0010 %s\n' "$(mcookie)" |
+    xauth -q -f "$XAUTHORITY" nmerge - 2>/dev/null
+Xvfb -displayfd 1 -auth "$XAUTHORITY" -screen 0 "${screen}x24" -nolisten tcp >"$work/display" 2>"$work/xvfb.txt" &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { cat "$work/xvfb.txt" >&2; exit 1; }
 export DISPLAY=:$(head -1 "$work/display")
 # A window manager, as on a desktop: full-screen windows need one to fill the screen.
 openbox >/dev/null 2>&1 &

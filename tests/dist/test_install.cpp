@@ -12,7 +12,6 @@
 #include <regex>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "platform/pixels/bmp_decoder.h"
 #include "tests/scenario/x_desktop.h"
@@ -123,30 +122,28 @@ TEST_F(InstalledGame, PutsTheProgramItsFilesTheMenuEntryIconsMetainfoAndManPageI
     const std::string page = (root / "page.txt").string();
     ASSERT_EQ(Shell("gzip -dc '" + man.string() + "' > '" + page + "'"), 0);
     const std::string text = ReadFile(page);
-    for (const char* word :
-         {R"(\-\-window)", R"(\-\-fullscreen)", R"(\-\-log)", "XDG_STATE_HOME", "started from", "Alt+Enter"}) {
+    for (const char* word : {R"(\-\-window)", R"(\-\-fullscreen)", R"(\-\-log)", "XDG_STATE_HOME",
+                             "started from", "Alt+Enter"}) {
         EXPECT_NE(text.find(word), std::string::npos) << word;
     }
 }
 
 TEST_F(InstalledGame, StartsFromAnUnrelatedFolderShowsTheTitleAndLogsWhereItWasStarted) {
     scenario::XDesktop desktop;
-    ASSERT_TRUE(desktop.Start());
+    ASSERT_TRUE(desktop.Start(root));
     const fs::path elsewhere = root / "somewhere-else";
     fs::create_directories(elsewhere);
     const pid_t game =
-        scenario::Spawn({(prefix / "bin/velmora2").string(), "--window", "--log"}, elsewhere.string(),
-                        {desktop.DisplayVariable(), "SDL_AUDIODRIVER=dummy"}, (root / "output.txt").string());
-    ASSERT_FALSE(desktop.WaitForWindow("Velmora 2", 30000ms).empty()) << ReadFile(root / "output.txt");
+        desktop.Spawn({(prefix / "bin/velmora2").string(), "--window", "--log"}, elsewhere.string(),
+                      {"SDL_AUDIODRIVER=dummy"}, (root / "output.txt").string());
+    ASSERT_FALSE(desktop.WaitForWindow("Velmora 2", 60000ms).empty());
     const auto title = platform::LoadBmpFile((prefix / "share/velmora2/DATA/BASIC/Title.bmp").c_str());
     ASSERT_TRUE(title);
-    bool shown = false;
-    for (int i = 0; i < 60 && !shown; ++i) {
-        shown = scenario::Match(desktop.Screenshot((root / "title.png").string()), *title, 0, 200) > 0.95;
-        if (!shown) {
-            std::this_thread::sleep_for(250ms);
-        }
-    }
+    const bool shown = scenario::WaitUntil(
+        [&] {
+            return scenario::Match(desktop.Screenshot((root / "title.png").string()), *title, 0, 200) > 0.95;
+        },
+        60000ms, 250ms);
     EXPECT_TRUE(shown) << "the title screen never showed; " << ReadFile(root / "output.txt");
     // SDL turns the signal into a request to close the window, as the desktop's close button does.
     kill(game, SIGTERM);

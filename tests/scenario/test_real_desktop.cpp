@@ -28,13 +28,16 @@ using scenario::WaitExit;
 
 namespace {
 
+// SDL's disk driver writes the game's 44.1 kHz 16-bit stereo as it plays.
+constexpr std::uintmax_t kAudioBytesPerSecond = 44100 * 2 * 2;
+
 class RealDesktop : public ::testing::Test {
   protected:
     void SetUp() override {
         folder = scenario::FreshRunFolder(std::string("real-desktop-") +
                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        ASSERT_TRUE(desktop.Start()) << "Xvfb did not start";
-        display = desktop.Display();
+        frameCounter = scenario::FrameCounter(folder / "log.txt");
+        ASSERT_TRUE(desktop.Start(folder)) << "Xvfb did not start";
     }
 
     // A game not yet seen to end is still ours to end, whatever the test found.
@@ -51,43 +54,18 @@ class RealDesktop : public ::testing::Test {
     }
 
     int X(const std::string& command) { return desktop.X(command); }
-    // Frames that have read the keyboard so far: each writes "Перемещение
-    // игрока" to the game's log (the games here run with --log).
-    int FramesRead() {
-        static const std::string kUpdateLine =
-            "\xCF\xE5\xF0\xE5\xEC\xE5\xF9\xE5\xED\xE8\xE5 \xE8\xE3\xF0\xEE\xEA\xE0";
-        std::ifstream in(folder / "log.txt", std::ios::binary);
-        in.seekg(static_cast<std::streamoff>(logRead));
-        const std::string text((std::istreambuf_iterator<char>(in)), {});
-        const auto end = text.rfind('\n'); // whole lines only
-        if (end == std::string::npos) {
-            return framesRead;
-        }
-        for (auto at = text.find(kUpdateLine); at != std::string::npos && at < end;
-             at = text.find(kUpdateLine, at + 1)) {
-            ++framesRead;
-        }
-        logRead += end + 1;
-        return framesRead;
-    }
     // True while the game has not ended (an ended one is left for WaitExit to reap).
-    bool GameRunning() {
-        siginfo_t info{};
-        return game > 0 && waitid(P_PID, static_cast<id_t>(game), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-               info.si_pid == 0;
-    }
-    // Waits until `frames` more frames have read the keyboard, however slow
-    // the machine (at most half a minute).
+    bool GameRunning() { return scenario::Running(game); }
+    // Waits until `frames` more frames have read the keyboard (the games here run with --log).
     void WaitFrames(int frames) {
-        const int until = FramesRead() + frames;
-        for (int i = 0; i < 3000 && FramesRead() < until && GameRunning(); ++i) {
-            std::this_thread::sleep_for(10ms);
-        }
+        frameCounter.WaitFrames(frames, [&] { return GameRunning(); });
     }
     // Holds a key for 150 ms and until a frame has read the keyboard after
     // that, then lets go until frames have seen the release: on a loaded
     // machine a fixed hold may fall between two frames. The hold stays short
-    // of the menu's 0.2 s key gate wherever frames come faster than that.
+    // of the menu's 0.2 s key gate wherever frames come faster than that; the
+    // 350 ms after the release is that gate passing on the game's clock,
+    // which is the real one, so no slowness of the machine can shorten it.
     void Key(const std::string& key) {
         X("xdotool keydown " + key);
         std::this_thread::sleep_for(150ms);
@@ -100,13 +78,10 @@ class RealDesktop : public ::testing::Test {
         return desktop.Screenshot((folder / (name + ".png")).string());
     }
     bool WaitForWindow() {
-        if (!desktop.WaitForWindow("Velmora 2", 30000ms).empty()) {
+        if (!desktop.WaitForWindow("Velmora 2", 60000ms).empty()) {
             return true;
         }
-        // What the X server holds, for the failure report.
-        std::system(("xwininfo -display " + display + " -root -tree > '" + (folder / "windows.txt").string() +
-                     "' 2>&1")
-                        .c_str());
+        ADD_FAILURE() << "no game window; the X server holds:\n" << desktop.XOutput("xwininfo -root -tree");
         return false;
     }
     // Takes screenshots until rows [top, bottom) show the bitmap (a slow build
@@ -119,55 +94,52 @@ class RealDesktop : public ::testing::Test {
         const auto size = fs::file_size(folder / "audio.raw", ec);
         return ec ? 0 : size;
     }
+    // Waits until the sound output has grown by `bytes` (it is written as it
+    // plays); the size then.
+    std::uintmax_t WaitAudio(std::uintmax_t bytes) {
+        const auto until = AudioBytes() + bytes;
+        scenario::WaitUntil([&] { return AudioBytes() >= until || !GameRunning(); }, 60000ms, 20ms);
+        return AudioBytes();
+    }
 
     scenario::XDesktop desktop;
     fs::path folder;
-    std::string display;
     pid_t game = -1;
-    std::size_t logRead = 0;
-    int framesRead = 0;
+    scenario::FrameCounter frameCounter;
 };
 
 bool RealDesktop::WaitForScreen(const std::string& name, const platform::DecodedBitmap& bitmap, int top,
                                 int bottom) {
-    for (int i = 0; i < 60; ++i) {
-        if (Match(Screenshot(name), bitmap, top, bottom) > 0.95) {
-            return true;
-        }
-        std::this_thread::sleep_for(250ms);
-    }
-    return false;
+    return scenario::WaitUntil([&] { return Match(Screenshot(name), bitmap, top, bottom) > 0.95; }, 60000ms,
+                               250ms);
 }
 
 bool RealDesktop::WaitForCursorRow(const platform::DecodedBitmap& title, int row) {
     // The cursor's row is the one that differs most from the bare title picture.
-    for (int i = 0; i < 20; ++i) {
-        const auto shot = Screenshot("cursor");
-        int found = 0;
-        double lowest = 2.0;
-        for (int r = 0; r < 4; ++r) {
-            const int top = 233 + 47 * r;
-            const double match = Match(shot, title, top, top + 20, 20, 60);
-            if (match < lowest) {
-                lowest = match;
-                found = r;
+    return scenario::WaitUntil(
+        [&] {
+            const auto shot = Screenshot("cursor");
+            int found = 0;
+            double lowest = 2.0;
+            for (int r = 0; r < 4; ++r) {
+                const int top = 233 + 47 * r;
+                const double match = Match(shot, title, top, top + 20, 20, 60);
+                if (match < lowest) {
+                    lowest = match;
+                    found = r;
+                }
             }
-        }
-        if (found == row) {
-            return true;
-        }
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
+            return found == row;
+        },
+        30000ms);
 }
 
 } // namespace
 
 TEST_F(RealDesktop, ShowsTheTitleThenThePlayFieldAndSoundsTheSongAndTheButton) {
-    game = Spawn({VELMORA2_GAME_PATH, "--log"}, folder.string(),
-                 {"DISPLAY=" + display, "SDL_AUDIODRIVER=disk",
-                  "SDL_DISKAUDIOFILE=" + (folder / "audio.raw").string()},
-                 (folder / "output.txt").string());
+    game = desktop.Spawn({VELMORA2_GAME_PATH, "--log"}, folder.string(),
+                         {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (folder / "audio.raw").string()},
+                         (folder / "output.txt").string());
     ASSERT_TRUE(WaitForWindow());
     const auto title = platform::LoadBmpFile((folder / "DATA/BASIC/Title.bmp").c_str());
     const auto options = platform::LoadBmpFile((folder / "DATA/BASIC/Options.bmp").c_str());
@@ -176,8 +148,7 @@ TEST_F(RealDesktop, ShowsTheTitleThenThePlayFieldAndSoundsTheSongAndTheButton) {
     ASSERT_TRUE(WaitForScreen("title", *title, 0, 600)) << "the title screen never showed";
     // Let the title song play for a while.
     const auto songStart = AudioBytes();
-    std::this_thread::sleep_for(1500ms);
-    const auto songEnd = AudioBytes();
+    const auto songEnd = WaitAudio(kAudioBytesPerSecond * 3 / 2);
 
     // Silence once music is switched off on the options screen, then one
     // button click on the title menu.
@@ -186,20 +157,16 @@ TEST_F(RealDesktop, ShowsTheTitleThenThePlayFieldAndSoundsTheSongAndTheButton) {
     ASSERT_TRUE(WaitForCursorRow(*title, 1)) << "Down did not move the menu cursor";
     Key("Return"); // options screen
     ASSERT_TRUE(WaitForScreen("options", *options, 100, 250));
-    std::this_thread::sleep_for(300ms); // past the key gate
-    Key("Return");                      // music off
-    std::this_thread::sleep_for(600ms);
-    const auto silenceStart = AudioBytes();
-    std::this_thread::sleep_for(600ms);
-    const auto silenceEnd = AudioBytes();
+    Key("Return"); // music off
+    const auto silenceStart = WaitAudio(kAudioBytesPerSecond * 6 / 10);
+    const auto silenceEnd = WaitAudio(kAudioBytesPerSecond * 6 / 10);
     Key("Escape");
     ASSERT_TRUE(WaitForScreen("title-again", *title, 0, 200));
     X("xdotool keydown Up");
     std::this_thread::sleep_for(150ms);
     WaitFrames(1);
     X("xdotool keyup Up");
-    std::this_thread::sleep_for(600ms);
-    const auto clickEnd = AudioBytes();
+    const auto clickEnd = WaitAudio(kAudioBytesPerSecond * 6 / 10);
     ASSERT_TRUE(WaitForCursorRow(*title, 0)) << "Up did not move the menu cursor";
 
     Key("Return"); // Up moved the cursor from options to new game
@@ -228,8 +195,8 @@ TEST_F(RealDesktop, ShowsTheTitleThenThePlayFieldAndSoundsTheSongAndTheButton) {
 }
 
 TEST_F(RealDesktop, WindowedWithTheLogOnAndEndedFromTheMenu) {
-    game = Spawn({VELMORA2_GAME_PATH, "--window", "--log"}, folder.string(),
-                 {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"}, (folder / "output.txt").string());
+    game = desktop.Spawn({VELMORA2_GAME_PATH, "--window", "--log"}, folder.string(),
+                         {"SDL_AUDIODRIVER=dummy"}, (folder / "output.txt").string());
     ASSERT_TRUE(WaitForWindow());
     const auto title = platform::LoadBmpFile((folder / "DATA/BASIC/Title.bmp").c_str());
     ASSERT_TRUE(title);

@@ -3,21 +3,16 @@
 // wrote when it ended.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/pixels/bmp_decoder.h"
@@ -38,8 +33,7 @@ class RecordedDesktop : public ::testing::Test {
         fs::remove_all(folder);
         fs::create_directories(folder);
         recording = folder / "session.v2rec";
-        ASSERT_TRUE(desktop.Start()) << "Xvfb did not start";
-        display = desktop.Display();
+        ASSERT_TRUE(desktop.Start(folder)) << "Xvfb did not start";
         title = platform::LoadBmpFile((fs::path(VELMORA2_RUN_DIR) / "DATA/BASIC/Title.bmp").c_str());
         options = platform::LoadBmpFile((fs::path(VELMORA2_RUN_DIR) / "DATA/BASIC/Options.bmp").c_str());
         sky = platform::LoadBmpFile((fs::path(VELMORA2_RUN_DIR) / "DATA/LEVEL1/FonGame1.bmp").c_str());
@@ -58,6 +52,12 @@ class RecordedDesktop : public ::testing::Test {
         std::ofstream(recording) << script;
         StartProgram({"--replay", recording.string()}, "", "SDL_AUDIODRIVER=disk");
     }
+    // SDL's disk driver writes 44.1 kHz 16-bit stereo as it plays.
+    std::uintmax_t SoundBytes() {
+        std::error_code ec;
+        const auto size = fs::file_size(folder / "audio.raw", ec);
+        return ec ? 0 : size;
+    }
     std::vector<std::int16_t> Sound() {
         std::ifstream raw(folder / "audio.raw", std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(raw)), {});
@@ -68,66 +68,68 @@ class RecordedDesktop : public ::testing::Test {
 
     void StartProgram(const std::vector<std::string>& args, const std::string& preload,
                       const std::string& audioDriver = "SDL_AUDIODRIVER=dummy") {
-        game = fork();
-        if (game == 0) {
-            const std::string displayVar = "DISPLAY=" + display;
-            putenv(const_cast<char*>(displayVar.c_str()));
-            const std::string audio = audioDriver;
-            putenv(const_cast<char*>(audio.c_str()));
-            const std::string audioFile = "SDL_DISKAUDIOFILE=" + (folder / "audio.raw").string();
-            putenv(const_cast<char*>(audioFile.c_str()));
-            static char sanitizer[] = "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0";
-            putenv(sanitizer);
-            const std::string preloadVar = "LD_PRELOAD=" + preload;
-            if (!preload.empty()) {
-                putenv(const_cast<char*>(preloadVar.c_str()));
-            }
-            const int out = open((folder / "output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(out, 2);
-            std::vector<char*> argv{const_cast<char*>(VELMORA2_GAME_PATH), const_cast<char*>("--window")};
-            for (const auto& a : args) {
-                argv.push_back(const_cast<char*>(a.c_str()));
-            }
-            argv.push_back(nullptr);
-            execv(VELMORA2_GAME_PATH, argv.data());
-            _exit(127);
+        std::vector<std::string> command{VELMORA2_GAME_PATH, "--window"};
+        command.insert(command.end(), args.begin(), args.end());
+        std::vector<std::string> env{audioDriver, "SDL_DISKAUDIOFILE=" + (folder / "audio.raw").string(),
+                                     "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
+        if (!preload.empty()) {
+            env.push_back("LD_PRELOAD=" + preload);
         }
+        game = desktop.Spawn(command, "", env, (folder / "output.txt").string());
         ASSERT_GT(game, 0);
     }
 
-    int X(const std::string& command) {
-        return std::system(("DISPLAY=" + display + " " + command + " >/dev/null 2>&1").c_str());
-    }
+    int X(const std::string& command) { return desktop.X(command); }
     void Down(const std::string& key) { X("xdotool keydown " + key); }
     void Up(const std::string& key) { X("xdotool keyup " + key); }
-    // Holds a key long enough for a frame to see it, then waits out the menu's key gate.
+    // The game's own clock as its recording has it so far: the frames it has
+    // played and the milliseconds they took.
+    struct Played {
+        long long frames = 0, ms = 0;
+    };
+    Played PlayedSoFar() {
+        std::istringstream lines(scenario::ReadFile(recording));
+        Played played;
+        long long step = 0;
+        for (std::string verb; lines >> verb;) {
+            if (verb == "step") {
+                lines >> step;
+            } else if (verb == "frames") {
+                long long n = 0;
+                lines >> n;
+                played.frames += n;
+                played.ms += n * step;
+            }
+            std::string rest;
+            std::getline(lines, rest);
+        }
+        return played;
+    }
+    // Waits until the game has played `frames` more frames and `ms` more of its
+    // own time, however slow the machine; false when it did not (or ended).
+    bool WaitPlayed(long long frames, long long ms) {
+        const Played from = PlayedSoFar();
+        return scenario::WaitUntil(
+            [&] {
+                const Played now = PlayedSoFar();
+                return (now.frames >= from.frames + frames && now.ms >= from.ms + ms) ||
+                       !scenario::Running(game);
+            },
+            std::chrono::milliseconds(4 * ms + 60000), 10ms);
+    }
+    // Holds a key until frames have read it, then lets go until the game's
+    // clock is past the menu's 0.2 s key gate.
     void Key(const std::string& key) {
         Down(key);
-        std::this_thread::sleep_for(120ms);
+        WaitPlayed(2, 0);
         Up(key);
-        std::this_thread::sleep_for(300ms);
+        WaitPlayed(2, 300);
     }
-    scenario::Picture Screenshot() {
-        const std::string path = (folder / "screen.png").string();
-        X("import -window root " + path);
-        scenario::SimRun files;
-        files.folder = folder.string();
-        return files.Screenshot("screen");
-    }
+    scenario::Picture Screenshot() { return desktop.Screenshot((folder / "screen.png").string()); }
     // Waits until rows [top, bottom) show the bitmap.
     bool WaitForScreen(const platform::DecodedBitmap& bitmap, int top, int bottom) {
-        for (int i = 0; i < 80; ++i) {
-            try {
-                if (scenario::Match(Screenshot(), bitmap, top, bottom) > 0.95) {
-                    return true;
-                }
-            } catch (const std::exception&) {
-                // no window yet
-            }
-            std::this_thread::sleep_for(250ms);
-        }
-        return false;
+        return scenario::WaitUntil([&] { return scenario::Match(Screenshot(), bitmap, top, bottom) > 0.95; },
+                                   60000ms, 250ms);
     }
     // The game's end state and the replay's, equal field for field.
     void ExpectReplayEndsTheSame(const std::string& name) {
@@ -161,7 +163,6 @@ class RecordedDesktop : public ::testing::Test {
     }
 
     fs::path folder, recording;
-    std::string display;
     scenario::XDesktop desktop;
     pid_t game = -1;
     std::optional<platform::DecodedBitmap> title, options, sky;
@@ -189,9 +190,9 @@ TEST_F(RecordedDesktop, AWholeSessionReplaysToTheSameEndState) {
     // Bomb all the way down: the plane comes down 40 px a pass, 3.5 s a pass,
     // to the city's lowest rows after some 50 s, where it crashes or lands.
     Down("space");
-    std::this_thread::sleep_for(50s);
+    ASSERT_TRUE(WaitPlayed(2, 50000));
     Up("space");
-    std::this_thread::sleep_for(5s);
+    ASSERT_TRUE(WaitPlayed(2, 5000));
     Key("Escape");
     ASSERT_TRUE(WaitForScreen(*title, 0, 200));
     Key("Down");   // options
@@ -203,7 +204,7 @@ TEST_F(RecordedDesktop, AWholeSessionReplaysToTheSameEndState) {
     Key("Up"); // new game
     Key("Up"); // exit
     Key("Return");
-    ASSERT_EQ(scenario::WaitExit(game, 10000ms), 0) << scenario::ReadFile(folder / "output.txt");
+    ASSERT_EQ(scenario::WaitExit(game, 30000ms), 0);
     game = -1;
 
     ExpectReplayEndsTheSame("recorded-session-replay");
@@ -220,7 +221,7 @@ TEST_F(RecordedDesktop, FramesPacedAt7And33MsReplayTheSame) {
     Key("Return");
     ASSERT_TRUE(WaitForScreen(*sky, 40, 95));
     Down("space");
-    std::this_thread::sleep_for(8s);
+    ASSERT_TRUE(WaitPlayed(2, 8000));
     Up("space");
     Key("Escape");
     ASSERT_TRUE(WaitForScreen(*title, 0, 200));
@@ -234,7 +235,7 @@ TEST_F(RecordedDesktop, FramesPacedAt7And33MsReplayTheSame) {
     Key("Up");
     Key("Up");
     Key("Return");
-    ASSERT_EQ(scenario::WaitExit(game, 10000ms), 0) << scenario::ReadFile(folder / "output.txt");
+    ASSERT_EQ(scenario::WaitExit(game, 30000ms), 0);
     game = -1;
 
     // The frames really came at that pace: every other one 33 ms or more.
@@ -266,7 +267,7 @@ TEST_F(RecordedDesktop, AGameKilledInPlayLeavesARunnableRecording) {
     Key("Return");
     ASSERT_TRUE(WaitForScreen(*sky, 40, 95));
     Down("space");
-    std::this_thread::sleep_for(3s);
+    ASSERT_TRUE(WaitPlayed(2, 3000));
     kill(game, SIGKILL);
     ASSERT_EQ(scenario::WaitExit(game, 5000ms), 128 + SIGKILL);
     game = -1;
@@ -371,24 +372,29 @@ TEST_F(RecordedDesktop, ARefusedSongAndTheSilenceItBringsAreSaidOnStandardError)
 }
 
 TEST_F(RecordedDesktop, AReplayOnTheDesktopPlaysTheScriptWithItsMusicAndIgnoresTheKeyboard) {
-    // Four seconds on the title screen with its song, then a game the script starts.
-    StartReplay("final end\nframes 2\nwait 4000\ntap enter\nwait 60000\n");
+    // Twelve seconds on the title screen with its song, then a game the script
+    // starts; a player's Enter in those seconds must not start one.
+    StartReplay("final end\nframes 2\nwait 12000\ntap enter\nwait 60000\n");
     ASSERT_TRUE(WaitForScreen(*title, 0, 600)) << "the title screen never showed";
-    ASSERT_EQ(scenario::WaitExit(game, 0ms), -1) << scenario::ReadFile(folder / "output.txt");
-    Key("Return"); // would start a game if the keyboard were read
-    std::this_thread::sleep_for(700ms);
+    ASSERT_EQ(scenario::WaitExit(game, 0ms), -1);
+    // Would start a game if the keyboard were read: held until the sound
+    // output shows a good part of a second played.
+    const auto heard = SoundBytes();
+    Down("Return");
+    scenario::WaitUntil([&] { return SoundBytes() >= heard + 44100 * 4 / 2; }, 30000ms, 20ms);
+    Up("Return");
     EXPECT_GT(scenario::Match(Screenshot(), *title, 0, 600), 0.95) << "the player's Enter reached the game";
     ASSERT_TRUE(WaitForScreen(*sky, 40, 95)) << "the script's Enter did not start the game";
     const auto song = Sound();
     EXPECT_GT(test_support::RmsOfSamples(song, song.size() / 4, song.size()), 300.0) << "no music";
-    Key("Escape"); // ends the replay, long before the script would
-    EXPECT_EQ(scenario::WaitExit(game, 10000ms), 0) << scenario::ReadFile(folder / "output.txt");
+    Down("Escape"); // ends the replay, long before the script would
+    EXPECT_EQ(scenario::WaitExit(game, 30000ms), 0);
     game = -1;
     EXPECT_FALSE(fs::exists(fs::path(VELMORA2_RUN_DIR) / "end.json")) << "a replay to watch writes no files";
 }
 
 TEST_F(RecordedDesktop, AReplayOnTheDesktopEndsWithItsScript) {
     StartReplay("frames 2\ntap enter\nwait 1500\n");
-    EXPECT_EQ(scenario::WaitExit(game, 20000ms), 0) << scenario::ReadFile(folder / "output.txt");
+    EXPECT_EQ(scenario::WaitExit(game, 60000ms), 0);
     game = -1;
 }

@@ -6,11 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include "platform/pixels/bmp_decoder.h"
 #include "tests/scenario/x_desktop.h"
@@ -91,32 +89,28 @@ class WindowManager : public ::testing::Test {
                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
-        ASSERT_TRUE(desktop.Start(kScreenWidth, kScreenHeight)) << "Xvfb did not start";
+        frames = scenario::FrameCounter(folder / "log.txt");
+        ASSERT_TRUE(desktop.Start(folder, kScreenWidth, kScreenHeight)) << "Xvfb did not start";
         ASSERT_TRUE(desktop.StartWindowManager()) << "openbox did not start";
         title = platform::LoadBmpFile(VELMORA2_RUN_DIR "/DATA/BASIC/Title.bmp");
         ASSERT_TRUE(title);
-        game = scenario::Spawn({VELMORA2_GAME_PATH, "--window"}, folder.string(),
-                               {desktop.DisplayVariable(), "SDL_AUDIODRIVER=dummy"},
-                               (folder / "output.txt").string());
-        window = desktop.WaitForWindow("Velmora 2", 30000ms);
-        ASSERT_FALSE(window.empty()) << Output();
+        // With --log each frame that reads the keyboard says so in log.txt.
+        game = desktop.Spawn({VELMORA2_GAME_PATH, "--window", "--log"}, folder.string(),
+                             {"SDL_AUDIODRIVER=dummy"}, (folder / "output.txt").string());
+        window = desktop.WaitForWindow("Velmora 2", 60000ms);
+        ASSERT_FALSE(window.empty());
         ASSERT_TRUE(WaitFor([&] { return ScaledMatch(WindowShot(), *title, 1.0, 0, 0) > 0.9; }))
             << "the title never showed in the window";
     }
     void TearDown() override { scenario::Stop(game); }
 
-    std::string Output() {
-        std::ifstream in(folder / "output.txt");
-        return {std::istreambuf_iterator<char>(in), {}};
+    bool GameRunning() { return scenario::Running(game); }
+    // Waits until `n` more frames have read the keyboard.
+    bool WaitFrames(int n) {
+        return frames.WaitFrames(n, [&] { return GameRunning(); });
     }
     template <typename Condition> bool WaitFor(Condition condition) {
-        for (int i = 0; i < 50; ++i) {
-            if (condition()) {
-                return true;
-            }
-            std::this_thread::sleep_for(200ms);
-        }
-        return false;
+        return scenario::WaitUntil(condition, 30000ms, 200ms);
     }
     Size WindowSize() {
         const std::string text = desktop.XOutput("xdotool getwindowgeometry " + window);
@@ -142,10 +136,12 @@ class WindowManager : public ::testing::Test {
             return {};
         }
     }
+    // Held until frames have read it, however slow the machine.
     void AltEnter() {
         desktop.X("xdotool keydown alt keydown Return");
-        std::this_thread::sleep_for(200ms);
+        WaitFrames(2);
         desktop.X("xdotool keyup Return keyup alt");
+        WaitFrames(2);
     }
 
     scenario::XDesktop desktop;
@@ -153,6 +149,7 @@ class WindowManager : public ::testing::Test {
     std::optional<platform::DecodedBitmap> title;
     pid_t game = -1;
     std::string window;
+    scenario::FrameCounter frames;
 };
 
 TEST_F(WindowManager, AltEnterSwitchesToFullScreenAndBackWithoutChoosingAMenuRow) {
@@ -166,8 +163,9 @@ TEST_F(WindowManager, AltEnterSwitchesToFullScreenAndBackWithoutChoosingAMenuRow
     EXPECT_TRUE(WaitFor([&] {
         return ScaledMatch(desktop.Screenshot((folder / "full.png").string()), *title, 1.28, 0, 0) > 0.9;
     })) << "the title is not scaled to the full screen";
-    // Enter went to the mode switch, not to the menu: still the title a moment later.
-    std::this_thread::sleep_for(600ms);
+    // Enter went to the mode switch, not to the menu: still the title after
+    // a good many frames have read the keyboard.
+    ASSERT_TRUE(WaitFrames(30));
     EXPECT_GT(ScaledMatch(desktop.Screenshot((folder / "full-later.png").string()), *title, 1.28, 0, 0), 0.9);
 
     AltEnter();
@@ -194,9 +192,10 @@ TEST_F(WindowManager, AResizedWindowShowsThePictureScaledWithItsAspectKept) {
 
 TEST_F(WindowManager, ThePointerMayLeaveTheWindow) {
     desktop.X("xdotool mousemove --window " + window + " 400 300");
-    std::this_thread::sleep_for(300ms);
+    // The game has had frames to take the pointer, if it would.
+    ASSERT_TRUE(WaitFrames(5));
     desktop.X("xdotool mousemove 1020 764");
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(WaitFrames(5));
     // An 800 x 600 window on a 1024 x 768 screen: that corner is outside it.
     EXPECT_NE(desktop.XOutput("xdotool getmouselocation").find("x:1020 y:764 "), std::string::npos)
         << desktop.XOutput("xdotool getmouselocation");

@@ -8,8 +8,11 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <fstream>
+#include <iostream>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
 
@@ -22,13 +25,13 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& cwd, const 
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) {
             _exit(127);
         }
-        for (const auto& e : env) {
-            putenv(const_cast<char*>(e.c_str()));
-        }
         // In a sanitizer build: the desktop's own libraries (D-Bus, X) keep
         // allocations to the end; the game's leaks are checked by the sim runs.
         static char noLeakCheck[] = "ASAN_OPTIONS=detect_leaks=0";
         putenv(noLeakCheck);
+        for (const auto& e : env) {
+            putenv(const_cast<char*>(e.c_str()));
+        }
         const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out >= 0) {
             dup2(out, 1);
@@ -55,6 +58,16 @@ int WaitExit(pid_t pid, std::chrono::milliseconds timeout) {
         std::this_thread::sleep_for(20ms);
     } while (std::chrono::steady_clock::now() < end);
     return -1;
+}
+
+bool Running(pid_t pid) {
+    siginfo_t info{};
+    return pid > 0 && waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+}
+
+void Pause(std::chrono::milliseconds interval) {
+    std::this_thread::sleep_for(interval);
 }
 
 void Stop(pid_t pid) {
@@ -88,7 +101,92 @@ double Match(const Picture& shot, const platform::DecodedBitmap& bitmap, int top
     return all ? static_cast<double>(same) / all : 0.0;
 }
 
-bool XDesktop::Start(int width, int height) {
+int FrameCounter::Frames() {
+    static const std::string kUpdateLine =
+        "\xCF\xE5\xF0\xE5\xEC\xE5\xF9\xE5\xED\xE8\xE5 \xE8\xE3\xF0\xEE\xEA\xE0";
+    std::ifstream in(log_, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(read_));
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const auto end = text.rfind('\n'); // whole lines only
+    if (end == std::string::npos) {
+        return frames_;
+    }
+    for (auto at = text.find(kUpdateLine); at != std::string::npos && at < end;
+         at = text.find(kUpdateLine, at + 1)) {
+        ++frames_;
+    }
+    read_ += end + 1;
+    return frames_;
+}
+
+namespace {
+
+// 128 random bits as hex, from the kernel.
+std::string NewCookie() {
+    std::ifstream random("/dev/urandom", std::ios::binary);
+    unsigned char bytes[16] = {};
+    random.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+    if (!random) {
+        return "";
+    }
+    std::string hex;
+    for (unsigned char b : bytes) {
+        static const char kDigits[] = "0123456789abcdef";
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 15];
+    }
+    return hex;
+}
+
+// Writes an authority file holding `cookie` for every display: the server's
+// number is known only once it runs, and the one server that takes the
+// cookie is ours. Run without a shell: the path goes to xauth as it is.
+bool WriteCookieFile(const std::filesystem::path& file, const std::string& cookie,
+                     const std::string& output) {
+    // Family "wild" (ffff), no address, no display number, MIT-MAGIC-COOKIE-1.
+    // The line waits in the pipe, so an xauth that never starts cannot make
+    // the write fail.
+    const std::string line = "ffff 0000 0000 0012 4d49542d4d414749432d434f4f4b49452d31 0010 " + cookie + "\n";
+    int fds[2];
+    if (cookie.empty() || pipe(fds) != 0) {
+        return false;
+    }
+    const bool written = write(fds[1], line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    close(fds[1]);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[0], 0);
+        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        dup2(out, 1);
+        dup2(out, 2);
+        execlp("xauth", "xauth", "-q", "-f", file.c_str(), "nmerge", "-", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[0]);
+    return written && WaitExit(pid, 30000ms) == 0;
+}
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+} // namespace
+
+bool XDesktop::Start(const std::filesystem::path& folder, int width, int height) {
+    folder_ = folder;
+    cookie_ = folder / "xauthority";
+    const std::string log = (folder / "xvfb.txt").string();
+    outputs_.push_back(log);
+    // Readable by this user only, as xauth would make it.
+    std::filesystem::remove(cookie_);
+    close(open(cookie_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600));
+    if (!WriteCookieFile(cookie_, NewCookie(), log)) {
+        return false;
+    }
     // Xvfb picks a free display and writes its number to the pipe.
     int fds[2];
     if (pipe(fds) != 0) {
@@ -99,20 +197,26 @@ bool XDesktop::Start(int width, int height) {
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        dup2(out, 1);
+        dup2(out, 2);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-auth", cookie_.c_str(), "-screen", "0",
+               screen.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
-    char buffer[32] = {};
-    const auto n = read(fds[0], buffer, sizeof buffer - 1);
+    // Xvfb writes the number and the newline apart and gives up when the pipe
+    // is closed between the two: read up to the newline.
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') {
+        number += c;
+    }
     close(fds[0]);
-    if (n <= 0) {
+    if (c != '\n' || number.empty()) {
         return false;
     }
-    display_ = ":" + std::string(buffer, buffer + std::strcspn(buffer, "\n"));
+    display_ = ":" + number;
     return true;
 }
 
@@ -120,15 +224,17 @@ bool XDesktop::StartWindowManager() {
     // A window manager announces itself on the root window. One that ended or
     // stayed silent (seen once on a busy machine) is started afresh.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        windowManager_ = Spawn({"openbox", "--sm-disable"}, "", {DisplayVariable()}, "/dev/null");
-        for (int i = 0; i < 50; ++i) {
-            if (XOutput("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos) {
-                return true;
-            }
-            if (WaitExit(windowManager_, 0ms) != -1) {
-                break;
-            }
-            std::this_thread::sleep_for(100ms);
+        windowManager_ = Spawn({"openbox", "--sm-disable"}, "", {},
+                               (folder_ / ("openbox-" + std::to_string(attempt) + ".txt")).string());
+        if (WaitUntil(
+                [&] {
+                    return XOutput("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") !=
+                               std::string::npos ||
+                           WaitExit(windowManager_, 0ms) != -1;
+                },
+                30000ms) &&
+            XOutput("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos) {
+            return true;
         }
         Stop(windowManager_);
         windowManager_ = -1;
@@ -149,15 +255,39 @@ XDesktop::~XDesktop() {
             Stop(xvfb_);
         }
     }
+    if (::testing::Test::HasFailure()) {
+        for (const auto& file : outputs_) {
+            std::ifstream in(file, std::ios::binary);
+            std::cerr << "---- " << file << "\n"
+                      << std::string((std::istreambuf_iterator<char>(in)), {}) << "\n";
+        }
+    }
+}
+
+std::vector<std::string> XDesktop::ClientEnvironment() const {
+    return {"DISPLAY=" + display_, "XAUTHORITY=" + cookie_.string()};
+}
+
+pid_t XDesktop::Spawn(const std::vector<std::string>& args, const std::string& cwd,
+                      std::vector<std::string> env, const std::string& output) {
+    for (auto& e : ClientEnvironment()) {
+        env.push_back(std::move(e));
+    }
+    outputs_.push_back(output);
+    return scenario::Spawn(args, cwd, env, output);
+}
+
+std::string XDesktop::ShellPrefix() const {
+    return "DISPLAY=" + display_ + " XAUTHORITY=" + Quoted(cookie_.string()) + " ";
 }
 
 int XDesktop::X(const std::string& command) const {
-    return std::system(("DISPLAY=" + display_ + " " + command + " >/dev/null 2>&1").c_str());
+    return std::system((ShellPrefix() + command + " >/dev/null 2>&1").c_str());
 }
 
 std::string XDesktop::XOutput(const std::string& command) const {
     std::string text;
-    if (FILE* pipe = popen(("DISPLAY=" + display_ + " " + command + " 2>/dev/null").c_str(), "r")) {
+    if (FILE* pipe = popen((ShellPrefix() + command + " 2>/dev/null").c_str(), "r")) {
         std::array<char, 256> buffer;
         while (std::fgets(buffer.data(), buffer.size(), pipe)) {
             text += buffer.data();
@@ -168,7 +298,7 @@ std::string XDesktop::XOutput(const std::string& command) const {
 }
 
 Picture XDesktop::Screenshot(const std::string& path) const {
-    if (X("import -window root '" + path + "'") != 0) {
+    if (X("import -window root " + Quoted(path)) != 0) {
         return {};
     }
     const auto slash = path.rfind('/');
@@ -184,15 +314,10 @@ Picture XDesktop::Screenshot(const std::string& path) const {
 }
 
 std::string XDesktop::WaitForWindow(const std::string& title, std::chrono::milliseconds timeout) const {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    do {
-        std::string id = XOutput("xdotool search --onlyvisible --name '" + title + "'");
-        if (!id.empty()) {
-            return id.substr(0, id.find('\n'));
-        }
-        std::this_thread::sleep_for(100ms);
-    } while (std::chrono::steady_clock::now() < end);
-    return "";
+    std::string id;
+    WaitUntil([&] { return !(id = XOutput("xdotool search --onlyvisible --name " + Quoted(title))).empty(); },
+              timeout);
+    return id.substr(0, id.find('\n'));
 }
 
 } // namespace scenario

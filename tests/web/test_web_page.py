@@ -24,7 +24,7 @@ on the page. On a phone's screen with touch the pad shows
 under the picture (beside it when held sideways), a tap on the picture starts
 a game, a held Bomb button or a finger held on the picture drops bombs, and
 Back, pressed while a finger still holds Bomb, goes back to the title. Exits 77 (skipped) when emscripten, Chromium or
-Selenium is missing.
+Selenium is missing, or WEB_FOLDER holds no browser build.
 """
 import base64
 import contextlib
@@ -259,7 +259,8 @@ def open_page(web):
     except ImportError:
         skip("Selenium for Python is missing (Debian's python3-selenium)")
     if "velmora2.wasm" not in published_files(web):
-        fail(f"no browser build in {web}: run make web")
+        # A build folder made without `make web` has nothing for the page to load.
+        skip(f"no browser build in {web}: make web builds it")
 
     import serve
 
