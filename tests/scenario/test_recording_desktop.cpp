@@ -299,8 +299,8 @@ TEST_F(RecordedDesktop, AHangUpEndsTheGameAsATerminationDoes) {
 TEST_F(RecordedDesktop, ASecondGameInTheSameFolderLeavesTheFirstOnesFilesAlone) {
     const std::vector<std::string> args = {VELMORA2_GAME_PATH, "--window", "--log", "--record",
                                            recording.string()};
-    const std::vector<std::string> env = {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"};
-    game = scenario::Spawn(args, folder.string(), env, (folder / "output.txt").string());
+    const std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy"};
+    game = desktop.Spawn(args, folder.string(), env, (folder / "output.txt").string());
     ASSERT_TRUE(WaitForScreen(*title, 0, 600)) << "the title screen never showed";
     const std::uintmax_t logBefore = fs::file_size(folder / "log.txt");
     // All but its last line, whose frame count the game rewrites in place.
@@ -308,7 +308,7 @@ TEST_F(RecordedDesktop, ASecondGameInTheSameFolderLeavesTheFirstOnesFilesAlone) 
     const std::string recordingBefore = whole.substr(0, whole.rfind("\nframes ") + 1);
     ASSERT_GT(logBefore, 0u);
 
-    const pid_t second = scenario::Spawn(args, folder.string(), env, (folder / "second.txt").string());
+    const pid_t second = desktop.Spawn(args, folder.string(), env, (folder / "second.txt").string());
     std::string said;
     for (int i = 0; i < 120 && said.find("playing without a log") == std::string::npos; ++i) {
         std::this_thread::sleep_for(250ms);
@@ -352,8 +352,8 @@ TEST_F(RecordedDesktop, ARefusedSongAndTheSilenceItBringsAreSaidOnStandardError)
     std::ofstream(folder / "MUSIC/guitar.mid") << "MThd and nothing of a song";
     // A link, not a copy: the program finds its files beside its own path.
     fs::create_hard_link(VELMORA2_GAME_PATH, folder / "velmora2");
-    game = scenario::Spawn({(folder / "velmora2").string(), "--window"}, folder.string(),
-                           {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"}, (folder / "output.txt").string());
+    game = desktop.Spawn({(folder / "velmora2").string(), "--window"}, folder.string(),
+                         {"SDL_AUDIODRIVER=dummy"}, (folder / "output.txt").string());
     ASSERT_TRUE(WaitForScreen(*title, 0, 600)) << "the title screen never showed";
     // The songs may load after the first picture: wait for what the game says of them.
     const std::string expected = "velmora2: the song " + folder.string() +

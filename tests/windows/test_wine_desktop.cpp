@@ -50,11 +50,13 @@ class WineDesktop : public ::testing::Test {
         std::ofstream(folder / "home" / ".asoundrc")
             << "pcm.!default { type file slave.pcm \"null\" file \"" << (folder / "audio.wav").string()
             << "\" format \"wav\" }\n";
-        ASSERT_TRUE(desktop.Start(800, 600)) << "Xvfb did not start";
+        ASSERT_TRUE(desktop.Start(folder, 800, 600)) << "Xvfb did not start";
         ASSERT_TRUE(desktop.StartWindowManager()) << "openbox did not start";
-        environment = {"DISPLAY=" + desktop.Display(), "HOME=" + (folder / "home").string(),
-                       "WINEPREFIX=" + (folder / "prefix").string(), "WINEDEBUG=-all",
-                       "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d"};
+        // The desktop's DISPLAY and cookie, a home of the test's own and a fresh prefix.
+        environment = desktop.ClientEnvironment();
+        environment.insert(environment.end(), {"HOME=" + (folder / "home").string(),
+                                               "WINEPREFIX=" + (folder / "prefix").string(), "WINEDEBUG=-all",
+                                               "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d"});
         // A fresh prefix, and crashes that end the program instead of showing a dialog.
         ASSERT_EQ(Shell("wineboot -i"), 0) << "wineboot could not make a prefix";
         ASSERT_EQ(
