@@ -1,6 +1,7 @@
 // Windows has no advisory locks on a whole file: the claim locks one byte far
-// past any end the file will have, so the game's own writes through other
-// handles go on, and a second game's claim of the same byte is refused.
+// past any end the file will have (the C runtime's locks reach up to 2 GB), so
+// the game's own writes through other handles go on, and a second game's
+// claim of the same byte is refused.
 #include <fcntl.h>
 #include <io.h>
 #include <sys/locking.h>
@@ -17,7 +18,7 @@
 namespace platform {
 
 namespace {
-constexpr __int64 kClaimedByte = 0x7FFF'FFFF'0000'0000;
+constexpr long kClaimedByte = 0x7FFF'FFF0;
 } // namespace
 
 std::optional<FileClaim> FileClaim::Take(const std::string& path, Outcome* outcome, std::string* reason) {
@@ -36,17 +37,20 @@ std::optional<FileClaim> FileClaim::Take(const std::string& path, Outcome* outco
         say(Outcome::Failed, std::strerror(errno));
         return std::nullopt;
     }
-    if (::_lseeki64(fd, kClaimedByte, SEEK_SET) < 0 || ::_locking(fd, _LK_NBLCK, 1) != 0) {
+    if (::_lseek(fd, kClaimedByte, SEEK_SET) < 0) {
         const int error = errno;
         ::_close(fd);
-        if (error == EACCES || error == EDEADLOCK) {
-            say(Outcome::Taken, "another game is writing it");
-        } else {
-            say(Outcome::Failed, std::strerror(error));
-        }
+        say(Outcome::Failed, std::strerror(error));
         return std::nullopt;
     }
-    ::_lseeki64(fd, 0, SEEK_SET);
+    // A lock that does not come at once on a file open for writing is another
+    // claim's, whatever error number the runtime gives it.
+    if (::_locking(fd, _LK_NBLCK, 1) != 0) {
+        ::_close(fd);
+        say(Outcome::Taken, "another game is writing it");
+        return std::nullopt;
+    }
+    ::_lseek(fd, 0, SEEK_SET);
     say(Outcome::Claimed, "");
     return FileClaim(fd);
 }
