@@ -29,6 +29,8 @@ class FileClaim {
 
   private:
     explicit FileClaim(int fd) : fd_(fd) {}
+    // The system's close (file_claim_posix.cpp, file_claim_windows.cpp).
+    static void Close(int fd);
     int fd_ = -1;
 };
 

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 namespace platform {
 
@@ -43,22 +42,8 @@ std::optional<FileClaim> FileClaim::Take(const std::string& path, Outcome* outco
     return FileClaim(fd);
 }
 
-FileClaim::FileClaim(FileClaim&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-FileClaim& FileClaim::operator=(FileClaim&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-FileClaim::~FileClaim() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
+void FileClaim::Close(int fd) {
+    ::close(fd);
 }
 
 } // namespace platform

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <utility>
 
 #include "platform/services/file_claim.h"
 
@@ -55,22 +54,8 @@ std::optional<FileClaim> FileClaim::Take(const std::string& path, Outcome* outco
     return FileClaim(fd);
 }
 
-FileClaim::FileClaim(FileClaim&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-FileClaim& FileClaim::operator=(FileClaim&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) {
-            ::_close(fd_);
-        }
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-}
-
-FileClaim::~FileClaim() {
-    if (fd_ >= 0) {
-        ::_close(fd_);
-    }
+void FileClaim::Close(int fd) {
+    ::_close(fd);
 }
 
 } // namespace platform
