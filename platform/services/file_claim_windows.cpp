@@ -17,7 +17,9 @@
 namespace platform {
 
 namespace {
-constexpr __int64 kClaimedByte = 0x7FFF'FFFF'0000'0000;
+// 1 TiB: far past any end, yet a position every file system Wine serves
+// (ext4 stops at 16 TiB) lets the file be seeked to.
+constexpr __int64 kClaimedByte = 0x0100'0000'0000;
 } // namespace
 
 std::optional<FileClaim> FileClaim::Take(const std::string& path, Outcome* outcome, std::string* reason) {
