@@ -102,17 +102,23 @@ class WineDesktop : public ::testing::Test {
         return code;
     }
 
-    // Frames that have read the keyboard: each writes "Перемещение игрока" to the log.
-    int FramesRead() {
-        static const std::string kUpdateLine =
-            "\xCF\xE5\xF0\xE5\xEC\xE5\xF9\xE5\xED\xE8\xE5 \xE8\xE3\xF0\xEE\xEA\xE0";
+    // How many times the log has `line`.
+    int LogCount(const std::string& line) {
         std::ifstream in(logFile, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), {});
-        int frames = 0;
-        for (auto at = text.find(kUpdateLine); at != std::string::npos; at = text.find(kUpdateLine, at + 1)) {
-            ++frames;
+        int count = 0;
+        for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+            ++count;
         }
-        return frames;
+        return count;
+    }
+    // Frames that have read the keyboard: each writes "Перемещение игрока" to the log.
+    int FramesRead() {
+        return LogCount("\xCF\xE5\xF0\xE5\xEC\xE5\xF9\xE5\xED\xE8\xE5 \xE8\xE3\xF0\xEE\xEA\xE0");
+    }
+    // Frames drawn, whether they read the keyboard or not: "начало вывода спрайтов".
+    int FramesDrawn() {
+        return LogCount("\xED\xE0\xF7\xE0\xEB\xEE \xE2\xFB\xE2\xEE\xE4\xE0 \xF1\xEF\xF0\xE0\xE9\xF2\xEE\xE2");
     }
     // However slow the machine: at most a minute.
     void WaitFrames(int frames) {
@@ -409,32 +415,33 @@ TEST_F(WineDesktopWindow, AResizedWindowShowsThePictureScaledWithItsAspectKept) 
     EXPECT_GT(scenario::BlackShare(shot, 804, 1000), 0.99);
 }
 
-// While minimised the frames that read the keyboard stop; restored, they go on.
+// While minimised no frame is drawn (a frame that runs but cannot read the
+// keyboard still draws); restored, frames go on.
 TEST_F(WineDesktopWindow, MinimisedTheGamePausesAndRestoredItGoesOn) {
     WaitFrames(30);
-    const int before = FramesRead();
+    const int before = FramesDrawn();
     ASSERT_GT(before, 0) << "the game's frames are not in its log";
     desktop.X("xdotool windowminimize " + window);
     ASSERT_TRUE(WaitFor([&] {
         return desktop.XOutput("xwininfo -id " + window).find("IsUnMapped") != std::string::npos;
     })) << "the window manager did not minimise the window";
     // Paused: no new frame for three seconds on end, however long Wine takes to see it.
-    int last = FramesRead();
+    int last = FramesDrawn();
     auto quietSince = std::chrono::steady_clock::now();
     const bool paused = WaitFor([&] {
-        const int now = FramesRead();
+        const int now = FramesDrawn();
         if (now != last) {
             last = now;
             quietSince = std::chrono::steady_clock::now();
         }
         return std::chrono::steady_clock::now() - quietSince > 3s;
     });
-    EXPECT_TRUE(paused) << "frames went on while minimised: " << before << " then " << FramesRead();
+    EXPECT_TRUE(paused) << "frames went on while minimised: " << before << " then " << FramesDrawn();
 
-    const int minimised = FramesRead();
+    const int minimised = FramesDrawn();
     desktop.X("xdotool windowactivate " + window);
-    EXPECT_TRUE(WaitFor([&] { return FramesRead() >= minimised + 30; }))
-        << "the game did not go on after restoring: " << minimised << " then " << FramesRead();
+    EXPECT_TRUE(WaitFor([&] { return FramesDrawn() >= minimised + 30; }))
+        << "the game did not go on after restoring: " << minimised << " then " << FramesDrawn();
     EXPECT_TRUE(WaitFor([&] { return scenario::ScaledMatch(WindowShot(), *title, 1.0, 0, 0) > 0.9; }))
         << "the title is not back in the window";
 }
