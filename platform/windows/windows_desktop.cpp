@@ -116,14 +116,17 @@ class Desktop final : public WindowsDesktop {
             if (posted) {
                 break;
             }
+            // Windows delivers sent messages (a restore's WM_SIZE among them)
+            // inside the wait and the peeks, not only through dispatching:
+            // whatever they post counts too.
+            posted_ = false;
             // Controllers have no messages: look at them again now and then.
             ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
             while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                posted_ = false;
                 ::TranslateMessage(&msg);
                 ::DispatchMessageW(&msg);
-                posted = posted || posted_;
             }
+            posted = posted_;
         }
         while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             ::TranslateMessage(&msg);

@@ -2,8 +2,6 @@
 // switching to full screen and back, resizing, and the mouse pointer.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -26,61 +24,6 @@ struct Size {
     bool operator==(const Size&) const = default;
 };
 
-// Share of a grid of points of the shot, inside the bitmap scaled by `scale`
-// with its top-left corner at (left, top), that show the bitmap's pixel there.
-double ScaledMatch(const scenario::Picture& shot, const platform::DecodedBitmap& bitmap, double scale,
-                   int left, int top) {
-    const int width = static_cast<int>(bitmap.width * scale),
-              height = static_cast<int>(bitmap.height * scale);
-    // A screen pixel shows the colours of the picture's pixels around its
-    // place: between the least and the most of the two by two there.
-    const auto around = [](double at, int size) {
-        const int first = std::clamp(static_cast<int>(std::floor(at - 0.5)), 0, size - 1);
-        return std::pair{first, std::min(first + 1, size - 1)};
-    };
-    int same = 0, all = 0;
-    for (int dy = 3; dy < height; dy += 7) {
-        for (int dx = 3; dx < width; dx += 7) {
-            ++all;
-            const int sx = left + dx, sy = top + dy;
-            if (sx >= shot.width || sy >= shot.height) {
-                continue;
-            }
-            const auto [x0, x1] = around((dx + 0.5) / scale, bitmap.width);
-            const auto [y0, y1] = around((dy + 0.5) / scale, bitmap.height);
-            const std::uint32_t got = shot.Pixel(sx, sy);
-            bool ok = true;
-            for (int shift : {0, 8, 16}) {
-                int least = 255, most = 0;
-                for (const int y : {y0, y1}) {
-                    for (const int x : {x0, x1}) {
-                        const int v = static_cast<int>(
-                            (bitmap.pixels[static_cast<std::size_t>(y) * bitmap.width + x] >> shift) & 0xFF);
-                        least = std::min(least, v);
-                        most = std::max(most, v);
-                    }
-                }
-                const int v = static_cast<int>((got >> shift) & 0xFF);
-                ok = ok && v >= least - 8 && v <= most + 8;
-            }
-            same += ok;
-        }
-    }
-    return all ? static_cast<double>(same) / all : 0.0;
-}
-
-// Share of the columns [left, right) of the shot that are black.
-double BlackShare(const scenario::Picture& shot, int left, int right) {
-    int black = 0, all = 0;
-    for (int y = 0; y < shot.height; y += 4) {
-        for (int x = left; x < right && x < shot.width; x += 4) {
-            ++all;
-            black += shot.Pixel(x, y) == 0;
-        }
-    }
-    return all ? static_cast<double>(black) / all : 0.0;
-}
-
 class WindowManager : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -99,7 +42,7 @@ class WindowManager : public ::testing::Test {
                              {"SDL_AUDIODRIVER=dummy"}, (folder / "output.txt").string());
         window = desktop.WaitForWindow("Velmora 2", 60000ms);
         ASSERT_FALSE(window.empty());
-        ASSERT_TRUE(WaitFor([&] { return ScaledMatch(WindowShot(), *title, 1.0, 0, 0) > 0.9; }))
+        ASSERT_TRUE(WaitFor([&] { return scenario::ScaledMatch(WindowShot(), *title, 1.0, 0, 0) > 0.9; }))
             << "the title never showed in the window";
     }
     void TearDown() override { scenario::Stop(game); }
@@ -161,19 +104,22 @@ TEST_F(WindowManager, AltEnterSwitchesToFullScreenAndBackWithoutChoosingAMenuRow
         << WindowSize().width << " x " << WindowSize().height;
     // 1024 x 768 is 800 x 600 scaled by 1.28: the picture fills the screen.
     EXPECT_TRUE(WaitFor([&] {
-        return ScaledMatch(desktop.Screenshot((folder / "full.png").string()), *title, 1.28, 0, 0) > 0.9;
+        return scenario::ScaledMatch(desktop.Screenshot((folder / "full.png").string()), *title, 1.28, 0, 0) >
+               0.9;
     })) << "the title is not scaled to the full screen";
     // Enter went to the mode switch, not to the menu: still the title after
     // a good many frames have read the keyboard.
     ASSERT_TRUE(WaitFrames(30));
-    EXPECT_GT(ScaledMatch(desktop.Screenshot((folder / "full-later.png").string()), *title, 1.28, 0, 0), 0.9);
+    EXPECT_GT(
+        scenario::ScaledMatch(desktop.Screenshot((folder / "full-later.png").string()), *title, 1.28, 0, 0),
+        0.9);
 
     AltEnter();
     EXPECT_TRUE(WaitFor([&] {
         return WindowSize() == Size{800, 600};
     })) << "still "
         << WindowSize().width << " x " << WindowSize().height;
-    EXPECT_TRUE(WaitFor([&] { return ScaledMatch(WindowShot(), *title, 1.0, 0, 0) > 0.9; }));
+    EXPECT_TRUE(WaitFor([&] { return scenario::ScaledMatch(WindowShot(), *title, 1.0, 0, 0) > 0.9; }));
 }
 
 TEST_F(WindowManager, AResizedWindowShowsThePictureScaledWithItsAspectKept) {
@@ -183,11 +129,11 @@ TEST_F(WindowManager, AResizedWindowShowsThePictureScaledWithItsAspectKept) {
     })) << "the window is "
         << WindowSize().width << " x " << WindowSize().height;
     // 450 / 600 = 0.75: a 600 x 450 picture with black bars of 200 on each side.
-    ASSERT_TRUE(WaitFor([&] { return ScaledMatch(WindowShot(), *title, 0.75, 200, 0) > 0.9; }))
+    ASSERT_TRUE(WaitFor([&] { return scenario::ScaledMatch(WindowShot(), *title, 0.75, 200, 0) > 0.9; }))
         << "the title is not scaled into the middle of the window";
     const auto shot = WindowShot();
-    EXPECT_GT(BlackShare(shot, 0, 196), 0.99);
-    EXPECT_GT(BlackShare(shot, 804, 1000), 0.99);
+    EXPECT_GT(scenario::BlackShare(shot, 0, 196), 0.99);
+    EXPECT_GT(scenario::BlackShare(shot, 804, 1000), 0.99);
 }
 
 TEST_F(WindowManager, ThePointerMayLeaveTheWindow) {

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -99,6 +101,58 @@ double Match(const Picture& shot, const platform::DecodedBitmap& bitmap, int top
         }
     }
     return all ? static_cast<double>(same) / all : 0.0;
+}
+
+double ScaledMatch(const Picture& shot, const platform::DecodedBitmap& bitmap, double scale, int left,
+                   int top) {
+    const int width = static_cast<int>(bitmap.width * scale),
+              height = static_cast<int>(bitmap.height * scale);
+    // A screen pixel shows the colours of the picture's pixels around its
+    // place: between the least and the most of the two by two there.
+    const auto around = [](double at, int size) {
+        const int first = std::clamp(static_cast<int>(std::floor(at - 0.5)), 0, size - 1);
+        return std::pair{first, std::min(first + 1, size - 1)};
+    };
+    int same = 0, all = 0;
+    for (int dy = 3; dy < height; dy += 7) {
+        for (int dx = 3; dx < width; dx += 7) {
+            ++all;
+            const int sx = left + dx, sy = top + dy;
+            if (sx >= shot.width || sy >= shot.height) {
+                continue;
+            }
+            const auto [x0, x1] = around((dx + 0.5) / scale, bitmap.width);
+            const auto [y0, y1] = around((dy + 0.5) / scale, bitmap.height);
+            const std::uint32_t got = shot.Pixel(sx, sy);
+            bool ok = true;
+            for (int shift : {0, 8, 16}) {
+                int least = 255, most = 0;
+                for (const int y : {y0, y1}) {
+                    for (const int x : {x0, x1}) {
+                        const int v = static_cast<int>(
+                            (bitmap.pixels[static_cast<std::size_t>(y) * bitmap.width + x] >> shift) & 0xFF);
+                        least = std::min(least, v);
+                        most = std::max(most, v);
+                    }
+                }
+                const int v = static_cast<int>((got >> shift) & 0xFF);
+                ok = ok && v >= least - 8 && v <= most + 8;
+            }
+            same += ok;
+        }
+    }
+    return all ? static_cast<double>(same) / all : 0.0;
+}
+
+double BlackShare(const Picture& shot, int left, int right) {
+    int black = 0, all = 0;
+    for (int y = 0; y < shot.height; y += 4) {
+        for (int x = left; x < right && x < shot.width; x += 4) {
+            ++all;
+            black += shot.Pixel(x, y) == 0;
+        }
+    }
+    return all ? static_cast<double>(black) / all : 0.0;
 }
 
 int FrameCounter::Frames() {

@@ -39,6 +39,14 @@ void Pause(std::chrono::milliseconds interval);
 double Match(const Picture& shot, const platform::DecodedBitmap& bitmap, int top, int bottom, int left = 0,
              int right = 800, int dx = 0, int dy = 0);
 
+// Share of a grid of points of the shot, inside the bitmap scaled by `scale`
+// with its top-left corner at (left, top), that show the bitmap's pixel there
+// (a scaled pixel may show any colour of the two by two around its place).
+double ScaledMatch(const Picture& shot, const platform::DecodedBitmap& bitmap, double scale, int left,
+                   int top);
+// Share of the columns [left, right) of the shot that are black.
+double BlackShare(const Picture& shot, int left, int right);
+
 // The frames of a game run with --log that have read the keyboard: each
 // writes "Перемещение игрока" to its log.
 class FrameCounter {

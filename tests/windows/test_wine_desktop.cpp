@@ -1,7 +1,9 @@
 // The Windows game for real, under Wine on a private X desktop (Xvfb with
 // openbox): the zip's game shows the title, plays with Space held, sounds
 // through Wine's ALSA driver into a WAV file, and ends with code 0 from the
-// Exit row; the installer installs it silently and the installed game starts.
+// Exit row; the installer installs it silently and the installed game starts;
+// its window goes full screen and back, scales when resized and pauses the
+// game while minimised.
 // Each test has a Wine prefix of its own and ends its wineserver.
 #include <gtest/gtest.h>
 
@@ -12,6 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -50,7 +54,7 @@ class WineDesktop : public ::testing::Test {
         std::ofstream(folder / "home" / ".asoundrc")
             << "pcm.!default { type file slave.pcm \"null\" file \"" << (folder / "audio.wav").string()
             << "\" format \"wav\" }\n";
-        ASSERT_TRUE(desktop.Start(folder, 800, 600)) << "Xvfb did not start";
+        ASSERT_TRUE(desktop.Start(folder, screenWidth, screenHeight)) << "Xvfb did not start";
         ASSERT_TRUE(desktop.StartWindowManager()) << "openbox did not start";
         // The desktop's DISPLAY and cookie, a home of the test's own and a fresh prefix.
         environment = desktop.ClientEnvironment();
@@ -82,9 +86,11 @@ class WineDesktop : public ::testing::Test {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    void StartGame(const fs::path& exe, const fs::path& cwd) {
-        game = scenario::Spawn({"wine", exe.string(), "--log"}, cwd.string(), environment,
-                               (folder / "game-output.txt").string());
+    // The game with --log and `more` options.
+    void StartGame(const fs::path& exe, const fs::path& cwd, const std::vector<std::string>& more = {}) {
+        std::vector<std::string> args = {"wine", exe.string(), "--log"};
+        args.insert(args.end(), more.begin(), more.end());
+        game = scenario::Spawn(args, cwd.string(), environment, (folder / "game-output.txt").string());
         logFile = exe.parent_path() / "log.txt";
     }
 
@@ -96,17 +102,23 @@ class WineDesktop : public ::testing::Test {
         return code;
     }
 
-    // Frames that have read the keyboard: each writes "Перемещение игрока" to the log.
-    int FramesRead() {
-        static const std::string kUpdateLine =
-            "\xCF\xE5\xF0\xE5\xEC\xE5\xF9\xE5\xED\xE8\xE5 \xE8\xE3\xF0\xEE\xEA\xE0";
+    // How many times the log has `line`.
+    int LogCount(const std::string& line) {
         std::ifstream in(logFile, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), {});
-        int frames = 0;
-        for (auto at = text.find(kUpdateLine); at != std::string::npos; at = text.find(kUpdateLine, at + 1)) {
-            ++frames;
+        int count = 0;
+        for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+            ++count;
         }
-        return frames;
+        return count;
+    }
+    // Frames that have read the keyboard: each writes "Перемещение игрока" to the log.
+    int FramesRead() {
+        return LogCount("\xCF\xE5\xF0\xE5\xEC\xE5\xF9\xE5\xED\xE8\xE5 \xE8\xE3\xF0\xEE\xEA\xE0");
+    }
+    // Frames drawn, whether they read the keyboard or not: "начало вывода спрайтов".
+    int FramesDrawn() {
+        return LogCount("\xED\xE0\xF7\xE0\xEB\xEE \xE2\xFB\xE2\xEE\xE4\xE0 \xF1\xEF\xF0\xE0\xE9\xF2\xEE\xE2");
     }
     // However slow the machine: at most a minute.
     void WaitFrames(int frames) {
@@ -159,6 +171,8 @@ class WineDesktop : public ::testing::Test {
         return false;
     }
 
+    int screenWidth = 800;
+    int screenHeight = 600;
     scenario::XDesktop desktop;
     fs::path folder;
     fs::path logFile;
@@ -297,6 +311,139 @@ TEST_F(WineDesktop, ADamagedPictureShowsTheBoxesOfTheOtherDesktopsAndEndsWithCod
     EXPECT_NE(first, std::string::npos) << log;
     EXPECT_NE(second, std::string::npos) << log;
     EXPECT_LT(first, second);
+}
+
+// The zip's game in its 800 x 600 window on a 1024 x 768 screen, a window
+// manager's player moving it about: full screen, resized, minimised.
+class WineDesktopWindow : public WineDesktop {
+  protected:
+    WineDesktopWindow() {
+        screenWidth = 1024;
+        screenHeight = 768;
+    }
+    void SetUp() override {
+        WineDesktop::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        ASSERT_EQ(Shell("cmake -E tar xf '" + kZip.string() + "'"), 0) << "the zip does not unpack";
+        const fs::path game_folder = folder / kPackage;
+        title = platform::LoadBmpFile((game_folder / "DATA/BASIC/Title.bmp").c_str());
+        ASSERT_TRUE(title);
+        StartGame(game_folder / "velmora2.exe", folder, {"--window"});
+        window = desktop.WaitForWindow("^Velmora 2$", 90000ms);
+        ASSERT_FALSE(window.empty()) << "the game's window never showed";
+        ASSERT_TRUE(WaitFor([&] { return scenario::ScaledMatch(WindowShot(), *title, 1.0, 0, 0) > 0.9; }))
+            << "the title never showed in the window";
+    }
+
+    struct Size {
+        int width = 0, height = 0;
+        bool operator==(const Size&) const = default;
+    };
+    Size WindowSize() {
+        const std::string text = desktop.XOutput("xdotool getwindowgeometry " + window);
+        std::smatch m;
+        if (!std::regex_search(text, m, std::regex(R"(Geometry: (\d+)x(\d+))"))) {
+            return {};
+        }
+        return {std::stoi(m[1]), std::stoi(m[2])};
+    }
+    std::string Describe() {
+        const Size size = WindowSize();
+        return std::to_string(size.width) + " x " + std::to_string(size.height);
+    }
+    // The window as it is on the screen, from its own X window.
+    scenario::Picture WindowShot() {
+        const fs::path path = folder / "window.png";
+        if (desktop.X("import -window " + window + " '" + path.string() + "'") != 0) {
+            return {};
+        }
+        scenario::SimRun files;
+        files.folder = folder.string();
+        try {
+            return files.Screenshot("window");
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+    // Wine on a loaded machine: up to a minute and a half.
+    template <typename Condition> bool WaitFor(Condition condition) {
+        return scenario::WaitUntil(condition, 90000ms, 250ms);
+    }
+    // Held until frames have read it, however slow the machine.
+    void AltEnter() {
+        desktop.X("xdotool keydown alt keydown Return");
+        WaitFrames(2);
+        desktop.X("xdotool keyup Return keyup alt");
+        WaitFrames(2);
+    }
+
+    std::optional<platform::DecodedBitmap> title;
+    std::string window;
+};
+
+TEST_F(WineDesktopWindow, AltEnterCoversTheScreenWithoutABorderAndBringsTheWindowBack) {
+    EXPECT_EQ(WindowSize(), (Size{800, 600}));
+    AltEnter();
+    ASSERT_TRUE(WaitFor([&] { return WindowSize() == Size{1024, 768}; })) << "the window is " << Describe();
+    // No frame around it: the window's own corner is the screen's.
+    EXPECT_NE(desktop.XOutput("xdotool getwindowgeometry " + window).find("Position: 0,0"), std::string::npos)
+        << desktop.XOutput("xdotool getwindowgeometry " + window);
+    // 1024 x 768 is 800 x 600 scaled by 1.28: the title fills the whole screen.
+    EXPECT_TRUE(WaitFor([&] { return scenario::ScaledMatch(Screenshot("full"), *title, 1.28, 0, 0) > 0.9; }))
+        << "the title is not scaled to the full screen";
+    // Enter went to the switch, not to the menu: still the title a good many frames later.
+    ASSERT_TRUE(WaitFor([&] { return FramesRead() > 0; }));
+    WaitFrames(30);
+    EXPECT_GT(scenario::ScaledMatch(Screenshot("full-later"), *title, 1.28, 0, 0), 0.9);
+
+    AltEnter();
+    EXPECT_TRUE(WaitFor([&] { return WindowSize() == Size{800, 600}; })) << "the window is " << Describe();
+    EXPECT_TRUE(WaitFor([&] { return scenario::ScaledMatch(WindowShot(), *title, 1.0, 0, 0) > 0.9; }))
+        << "the title is not back in the window";
+}
+
+TEST_F(WineDesktopWindow, AResizedWindowShowsThePictureScaledWithItsAspectKept) {
+    desktop.X("xdotool windowsize " + window + " 1000 450");
+    ASSERT_TRUE(WaitFor([&] { return WindowSize() == Size{1000, 450}; })) << "the window is " << Describe();
+    // 450 / 600 = 0.75: a 600 x 450 picture between black bars of 200.
+    ASSERT_TRUE(WaitFor([&] { return scenario::ScaledMatch(WindowShot(), *title, 0.75, 200, 0) > 0.9; }))
+        << "the title is not scaled into the middle of the window";
+    const auto shot = WindowShot();
+    EXPECT_GT(scenario::BlackShare(shot, 0, 196), 0.99);
+    EXPECT_GT(scenario::BlackShare(shot, 804, 1000), 0.99);
+}
+
+// While minimised no frame is drawn (a frame that runs but cannot read the
+// keyboard still draws); restored, frames go on.
+TEST_F(WineDesktopWindow, MinimisedTheGamePausesAndRestoredItGoesOn) {
+    WaitFrames(30);
+    const int before = FramesDrawn();
+    ASSERT_GT(before, 0) << "the game's frames are not in its log";
+    desktop.X("xdotool windowminimize " + window);
+    ASSERT_TRUE(WaitFor([&] {
+        return desktop.XOutput("xwininfo -id " + window).find("IsUnMapped") != std::string::npos;
+    })) << "the window manager did not minimise the window";
+    // Paused: no new frame for three seconds on end, however long Wine takes to see it.
+    int last = FramesDrawn();
+    auto quietSince = std::chrono::steady_clock::now();
+    const bool paused = WaitFor([&] {
+        const int now = FramesDrawn();
+        if (now != last) {
+            last = now;
+            quietSince = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - quietSince > 3s;
+    });
+    EXPECT_TRUE(paused) << "frames went on while minimised: " << before << " then " << FramesDrawn();
+
+    const int minimised = FramesDrawn();
+    desktop.X("xdotool windowactivate " + window);
+    EXPECT_TRUE(WaitFor([&] { return FramesDrawn() >= minimised + 30; }))
+        << "the game did not go on after restoring: " << minimised << " then " << FramesDrawn();
+    EXPECT_TRUE(WaitFor([&] { return scenario::ScaledMatch(WindowShot(), *title, 1.0, 0, 0) > 0.9; }))
+        << "the title is not back in the window";
 }
 
 } // namespace
