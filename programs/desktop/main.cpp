@@ -11,14 +11,13 @@
 #include <system_error>
 
 #include "platform/backend/backend.h"
-#include "platform/sdl/sdl_backend.h"
 #include "platform/services/log_location.h"
-#include "platform/services/problems.h"
+#include "platform/sdl/sdl_backend.h"
 #include "platform/services/window.h"
 #include "programs/desktop/game_folders.h"
+#include "programs/desktop/program_log.h"
 #include "programs/desktop/program_options.h"
 #include "programs/desktop/replay_stage.h"
-#include "shell/log.h"
 #include "shell/win_main.h"
 #include "tools/sim/runner.h"
 #include "tools/sim/script.h"
@@ -43,10 +42,6 @@ std::optional<sim::Script> ReadRecording(const fs::path& path, std::string* mess
         *message = path.string() + ":" + std::to_string(error.line) + ": " + error.text + ": " + error.reason;
     }
     return script;
-}
-
-void SayProblem(std::string_view line) {
-    std::fprintf(stderr, "velmora2: %.*s\n", static_cast<int>(line.size()), line.data());
 }
 
 // A closed terminal ends the game as SIGTERM does (SDL turns that into the
@@ -121,7 +116,7 @@ int main(int argc, char** argv) {
     }
     EndOnHangUp();
     platform::Backend backend = sdl->Contract();
-    backend.problems = &SayProblem;
+    backend.problems = &desktop::SayProblem;
     if (options.log) {
         const fs::path logFolder = desktop::LogFolder(startFolder);
         if (logFolder.empty()) {
@@ -131,13 +126,7 @@ int main(int argc, char** argv) {
     }
     const platform::InstalledBackend installed(std::move(backend));
     if (options.log) {
-        std::string reason;
-        if (platform::ClaimLogFile(&reason)) {
-            ResetLog();
-        } else {
-            std::fprintf(stderr, "velmora2: %s cannot be written (%s); playing without a log\n",
-                         platform::LogFilePath(), reason.c_str());
-        }
+        desktop::StartLog();
     }
 
     int code = 0;

@@ -4,17 +4,15 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "platform/backend/backend.h"
-#include "platform/services/log_location.h"
 #include "platform/services/window.h"
 #include "platform/windows/windows_backend.h"
 #include "programs/desktop/game_folders.h"
+#include "programs/desktop/program_log.h"
 #include "programs/desktop/program_options.h"
-#include "shell/log.h"
 #include "shell/win_main.h"
 #include "tools/sim/session_recorder.h"
 #include "tools/sim/state_json.h"
@@ -97,10 +95,7 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     platform::Backend backend = windows->Contract();
-    // Why a file was refused or the game plays silent, one line each.
-    backend.problems = [](std::string_view line) {
-        std::fprintf(stderr, "velmora2: %.*s\n", static_cast<int>(line.size()), line.data());
-    };
+    backend.problems = &desktop::SayProblem;
     if (options.log) {
         const fs::path logFolder = LogFolder(programFolder);
         if (logFolder.empty()) {
@@ -110,13 +105,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     const platform::InstalledBackend installed(std::move(backend));
     if (options.log) {
-        std::string reason;
-        if (platform::ClaimLogFile(&reason)) {
-            ResetLog();
-        } else {
-            std::fprintf(stderr, "velmora2: %s cannot be written (%s); playing without a log\n",
-                         platform::LogFilePath(), reason.c_str());
-        }
+        desktop::StartLog();
     }
     if (recorder) {
         recorder->Start();

@@ -115,23 +115,8 @@ bool RealDesktop::WaitForScreen(const std::string& name, const platform::Decoded
 }
 
 bool RealDesktop::WaitForCursorRow(const platform::DecodedBitmap& title, int row) {
-    // The cursor's row is the one that differs most from the bare title picture.
-    return scenario::WaitUntil(
-        [&] {
-            const auto shot = Screenshot("cursor");
-            int found = 0;
-            double lowest = 2.0;
-            for (int r = 0; r < 4; ++r) {
-                const int top = 233 + 47 * r;
-                const double match = Match(shot, title, top, top + 20, 20, 60);
-                if (match < lowest) {
-                    lowest = match;
-                    found = r;
-                }
-            }
-            return found == row;
-        },
-        30000ms);
+    return scenario::WaitUntil([&] { return scenario::CursorRow(Screenshot("cursor"), title) == row; },
+                               30000ms);
 }
 
 } // namespace

@@ -374,4 +374,18 @@ std::string XDesktop::WaitForWindow(const std::string& title, std::chrono::milli
     return id.substr(0, id.find('\n'));
 }
 
+int CursorRow(const Picture& shot, const platform::DecodedBitmap& title) {
+    int found = 0;
+    double lowest = 2.0;
+    for (int r = 0; r < 4; ++r) {
+        const int top = 233 + 47 * r;
+        const double match = Match(shot, title, top, top + 20, 20, 60);
+        if (match < lowest) {
+            lowest = match;
+            found = r;
+        }
+    }
+    return found;
+}
+
 } // namespace scenario

@@ -47,6 +47,10 @@ double ScaledMatch(const Picture& shot, const platform::DecodedBitmap& bitmap, d
 // Share of the columns [left, right) of the shot that are black.
 double BlackShare(const Picture& shot, int left, int right);
 
+// The title menu's row (0 to 3) that its cursor (40 x 20 at x 20) stands on in
+// the shot: the row that differs most from the bare title picture.
+int CursorRow(const Picture& shot, const platform::DecodedBitmap& title);
+
 // The frames of a game run with --log that have read the keyboard: each
 // writes "Перемещение игрока" to its log.
 class FrameCounter {

@@ -137,20 +137,8 @@ class WineDesktop : public ::testing::Test {
     }
     // Waits until the menu cursor (40 x 20 at x 20) stands on `row` of the title menu.
     bool WaitForCursorRow(const platform::DecodedBitmap& title, int row) {
-        // The cursor's row is the one that differs most from the bare title picture.
         for (int i = 0; i < 240; ++i) {
-            const auto shot = Screenshot("cursor");
-            int found = 0;
-            double lowest = 2.0;
-            for (int r = 0; r < 4; ++r) {
-                const int top = 233 + 47 * r;
-                const double match = Match(shot, title, top, top + 20, 20, 60);
-                if (match < lowest) {
-                    lowest = match;
-                    found = r;
-                }
-            }
-            if (found == row) {
+            if (scenario::CursorRow(Screenshot("cursor"), title) == row) {
                 return true;
             }
             std::this_thread::sleep_for(250ms);
