@@ -49,7 +49,7 @@
   // every few milliseconds how far it got, needs little more than the frames
   // between two animation frames; a ScriptProcessor asks for 1024 at a time
   // on the page's own thread.
-  const workletLeadFrames = 2048;
+  const workletLeadFrames = 3072;
   const processorLeadFrames = 4096;
   // A sound the game starts is fitted into that lead where it is still
   // unplayed: this many frames past where the worklet is thought to be, which
