@@ -74,7 +74,7 @@ def floor_frames(page, seconds=10.0):
     return sum(times) / len(times), times[len(times) // 2], len(times)
 
 
-def key_to_sound(page, presses=12):
+def key_to_sound(page, presses=30):
     """Milliseconds from a key to its sound's first sample at the worklet, with the music off:
     Up and Down on the options screen, each with its button sound."""
     page.tap("Escape")
@@ -119,15 +119,17 @@ def main():
         memory = page.js("return Module.HEAP8.length")
         starved = page.js("return velmora2.audio.starved")
         latencies = key_to_sound(page)
+        late = page.js("const a = velmora2.audio; return `${a.lateAdded} of ${a.added} (${a.late} frames)`")
         floor_mean, floor_median, floor_count = floor_frames(page)
     print(f"{stats['frames']} frames in {elapsed:.0f} s ({shown / elapsed:.1f} shown a second)")
     print("frame time (ms): mean {mean:.3f}, median {median:.3f}, 95th {p95:.3f}, 99th {p99:.3f}, max {max:.3f}"
           .format(**stats))
     print(f"WebAssembly memory after {elapsed:.0f} s: {memory / 2**20:.1f} MB")
-    print(f"sound: {starved} frames of silence for want of mixed sound in the run")
+    print(f"sound: {starved} frames of silence for want of mixed sound in the run, "
+          f"starting sounds fitted in early: {late} came late and lost frames at the seam")
     if latencies:
         print(f"key to sound at the worklet (music off, {len(latencies)} keys): median {latencies[len(latencies) // 2]:.1f} ms, "
-              f"max {latencies[-1]:.1f} ms")
+              f"mean {sum(latencies) / len(latencies):.1f} ms, max {latencies[-1]:.1f} ms")
     print(f"floor page (one 800 x 600 frame on a canvas): {floor_count} frames, mean {floor_mean:.3f} ms, "
           f"median {floor_median:.3f} ms")
     print(f"frame cost against the floor: {stats['mean'] / floor_mean:.2f} x (mean), "

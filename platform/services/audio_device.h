@@ -39,6 +39,12 @@ bool ConvertForOutput(const PcmFormat& format, const std::uint8_t* data, std::si
 // Fills `frames` frames of interleaved stereo 16-bit with the current mix.
 // Called by the device with its lock held.
 void RenderAudioOutput(std::int16_t* out, int frames, int sampleRate);
+// As RenderAudioOutput, and the sounds started since the last render alone into
+// `early`: `earlyFrames` frames to add to the frames handed out just before
+// `out`, for a device that hands the mix out well ahead of playing it. Returns
+// whether `early` holds anything. Called by the device with its lock held.
+bool RenderAudioOutputWithStarts(std::int16_t* out, int frames, std::int16_t* early, int earlyFrames,
+                                 int sampleRate);
 // Moves the mix on by `frames` frames without rendering them, for a device
 // that nobody listens to: effects run on to their end, the music goes on.
 // Called by the device with its lock held.

@@ -110,6 +110,11 @@ void RenderAudioOutput(std::int16_t* out, int frames, int sampleRate) {
     OutputMixer().Render(out, frames, sampleRate);
 }
 
+bool RenderAudioOutputWithStarts(std::int16_t* out, int frames, std::int16_t* early, int earlyFrames,
+                                 int sampleRate) {
+    return OutputMixer().RenderWithStarts(out, frames, early, earlyFrames, sampleRate);
+}
+
 void SkipAudioOutput(std::uint64_t frames, int sampleRate) {
     OutputMixer().Skip(frames, sampleRate);
 }

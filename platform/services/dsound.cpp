@@ -226,6 +226,9 @@ HResult DirectSoundBuffer::Play(std::uint32_t /*reserved*/, std::uint32_t /*prio
         if (voice.frame >= voice.samples.size() / 2) {
             voice.frame = 0;
         }
+        // A sound that was silent starts afresh: an output that mixes ahead
+        // may still fit its start into what it has already handed out.
+        voice.started = voice.started || (!voice.playing && !voice.samples.empty());
         voice.playing = !voice.samples.empty();
     }
     ReportAudioEvent(AudioEventKind::SoundStart, number_);

@@ -17,6 +17,7 @@ struct MixerVoice {
     std::vector<std::int16_t> samples;
     std::size_t frame = 0; // next frame to mix
     bool playing = false;  // back to false, at frame 0, after the last frame
+    bool started = false;  // set by whoever starts it; the next Render clears it
 };
 
 class Mixer {
@@ -30,6 +31,14 @@ class Mixer {
     // Writes `frames` frames of the mix, kLimiterDelayFrames behind what the
     // voices and the music are at; allocates nothing.
     void Render(std::int16_t* out, int frames, int sampleRate);
+    // For an output that hands the mix out well ahead of playing it: renders
+    // as Render does, and also writes the voices started since the last render
+    // alone into `early`, whose `earlyFrames` frames are to be added to the
+    // frames handed out just before `out`. Such a voice then starts that much
+    // sooner and goes on seamlessly in `out` (`frames` must be at least
+    // kLimiterDelayFrames). Returns whether `early` holds anything.
+    bool RenderWithStarts(std::int16_t* out, int frames, std::int16_t* early, int earlyFrames,
+                          int sampleRate);
     // Moves the voices and the music on by `frames` frames as rendering them
     // would, without mixing; the limiter starts afresh after the gap.
     void Skip(std::uint64_t frames, int sampleRate);
@@ -37,6 +46,10 @@ class Mixer {
     void ResetLimiter() { limiter_.Reset(); }
 
   private:
+    // Adds `frames` frames of the playing voices (only the newly started ones
+    // when `startedOnly`) to `mix`, moving them on.
+    void MixVoices(float* mix, int frames, bool startedOnly);
+
     std::vector<MixerVoice*> voices_;
     MusicSource* music_ = nullptr;
     Limiter limiter_;

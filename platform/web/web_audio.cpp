@@ -18,6 +18,12 @@ EM_JS(int, page_audio_rate, (), { return Module.page.audioRate(); });
 EM_JS(int, page_audio_wanted, (), { return Module.page.audioWanted(); });
 EM_JS(void, page_audio_push, (const std::int16_t* samples, int frames),
       { Module.page.audioPush(HEAP16.subarray(samples >> 1, (samples >> 1) + 2 * frames)); });
+// How many of the last frames pushed are surely still unplayed by the time a
+// message reaches the output: a sound started now may begin that far back.
+EM_JS(int, page_audio_reach, (), { return Module.page.audioReach(); });
+// Adds `frames` frames to the last that many pushed.
+EM_JS(void, page_audio_add_early, (const std::int16_t* samples, int frames),
+      { Module.page.audioAddEarly(HEAP16.subarray(samples >> 1, (samples >> 1) + 2 * frames)); });
 
 constexpr int kBlockFrames = 512;
 // The most the page asks for at once (its lead for a ScriptProcessor), sent
@@ -41,6 +47,7 @@ class PageAudio final : public AudioDevice {
         }
         rate_ = rate;
         block_.assign(2 * static_cast<std::size_t>(kMostFrames), 0);
+        early_.assign(2 * static_cast<std::size_t>(kMostFrames), 0);
         open_ = true;
         *sampleRate = rate;
         *bufferFrames = kBlockFrames;
@@ -53,24 +60,36 @@ class PageAudio final : public AudioDevice {
     void Lock() override {}
     void Unlock() override {}
 
+    // Mixes what the page wants to stay ahead. The mix is handed out well
+    // ahead of the ear so that a late frame never starves the output; a sound
+    // the game started since the last pump is fitted into what is still
+    // unplayed of that lead, so that it is heard without waiting behind it.
     void Pump() {
         if (!open_) {
             return;
         }
-        int frames = 0;
-        for (int wanted = std::min(page_audio_wanted(), kMostFrames); frames < wanted;
-             frames += kBlockFrames) {
+        const int wanted = std::min(page_audio_wanted(), kMostFrames);
+        if (wanted <= 0) {
+            return;
+        }
+        const int reach = std::min(page_audio_reach(), kMostFrames);
+        const bool early =
+            RenderAudioOutputWithStarts(block_.data(), kBlockFrames, early_.data(), reach, rate_);
+        int frames = kBlockFrames;
+        for (; frames < wanted; frames += kBlockFrames) {
             RenderAudioOutput(block_.data() + 2 * static_cast<std::ptrdiff_t>(frames), kBlockFrames, rate_);
         }
-        if (frames > 0) {
-            page_audio_push(block_.data(), frames);
+        if (early) {
+            page_audio_add_early(early_.data(), reach);
         }
+        page_audio_push(block_.data(), frames);
     }
 
   private:
     bool open_ = false;
     int rate_ = 0;
     std::vector<std::int16_t> block_;
+    std::vector<std::int16_t> early_;
 };
 
 } // namespace

@@ -44,6 +44,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "programs", "web"))
 
 STATE_PLAYING = 1
 STATE_MENU = 2
+STATE_OPTIONS = 4
 
 
 def skip(why):
@@ -104,8 +105,8 @@ class Page:
         """What an element shows, "" when it is hidden or empty."""
         return self.js(f"const e = document.getElementById('{element}'); return e.offsetParent === null ? '' : e.textContent")
 
-    def js(self, script):
-        return self.d.execute_script(script)
+    def js(self, script, *args):
+        return self.d.execute_script(script, *args)
 
     def wait(self, what, condition, timeout=20.0):
         end = time.monotonic() + timeout
@@ -138,6 +139,17 @@ class Page:
         """The tab hidden or shown, as the page sees it (headless tabs never hide)."""
         self.js(f"""Object.defineProperty(document, 'hidden', {{ value: {str(hidden).lower()}, configurable: true }});
                    document.dispatchEvent(new Event('visibilitychange'));""")
+
+    def press_until(self, what, name, condition, tries=10):
+        """Taps a key until the condition holds: a menu takes no key for a moment after the last."""
+        for _ in range(tries):
+            self.tap(name)
+            end = time.monotonic() + 1.5
+            while time.monotonic() < end:
+                if condition():
+                    return
+                time.sleep(0.05)
+        fail(f"{what} did not happen after {tries} presses of {name}; game state {self.state()}")
 
     def tap(self, name):
         """Down and up at once, quicker than a frame: the game still sees it."""
@@ -313,6 +325,58 @@ def check_pause(page):
     page.wait("the key that ended the pause dropping a bomb", lambda: (page.state() or {}).get("bombFalling") == 1)
     page.key("Space", False)
     print(f"focus lost: \"{PAUSED}\", frames and sound stop; a key plays on and counts")
+
+
+def check_block_queue(page):
+    """The queue both outputs play from: a sound added into blocks already queued lands where it was
+    asked to, across blocks and clamped to 16 bits; one whose place was already played starts at once
+    with its start whole, and what would run past its place is left out."""
+    cases = page.js("""
+        const run = ([at, added, playedFirst]) => {
+          const q = new Velmora2BlockQueue();
+          q.push(new Int16Array(8).fill(100));
+          q.push(new Int16Array(8).fill(32000));
+          const out = [];
+          const play = (n) => {
+            const l = new Float32Array(n), r = new Float32Array(n);
+            q.play(l, r);
+            for (const v of r) out.push(Math.round(v * 32768));
+          };
+          play(playedFirst);
+          q.add(at, Int16Array.from(added.flatMap((v) => [v, v])));
+          play(8 - playedFirst);
+          return [out, q.late];
+        };
+        return arguments[0].map(run);""", [[2, [1, 2, 3, 1000], 1], [1, [1, 2, 3, 4], 3], [0, [1000, 2000], 0]])
+    expected = [
+        [[100, 100, 101, 102, 32003, 32767, 32000, 32000], 0],
+        [[100, 100, 100, 101, 32002, 32000, 32000, 32000], 2],
+        [[1100, 2100, 100, 100, 32000, 32000, 32000, 32000], 0],
+    ]
+    if cases != expected:
+        fail(f"the block queue played {cases}, not {expected}")
+    print("block queue: a sound added into queued blocks lands in place, clamped; a late one starts at once, whole")
+
+
+def check_sound_fitted_early(page):
+    """A key's sound does not wait behind the mix already handed to the output (which runs well ahead
+    of the ear so that a late frame never starves it): it begins inside it."""
+    quiet = lambda: page.js("return velmora2.audio.quiet") > 12000  # noqa: E731 (a quarter second: the menu takes keys again)
+    page.press_until("the options row", "ArrowDown", lambda: (page.state() or {}).get("menuSelection") == 1)
+    page.press_until("the options screen", "Enter", lambda: (page.state() or {}).get("gameState") == STATE_OPTIONS)
+    page.press_until("the music off, so that the button's sound stands alone", "Enter", quiet)
+    for _ in range(3):
+        page.wait("quiet before the key", quiet)
+        before = page.js("return velmora2.audio.onset")
+        page.tap("ArrowDown")
+        played, produced = page.js("const a = velmora2.audio; return [a.keyPlayed, a.keyProduced]")
+        onset = page.wait("the button's sound", lambda: (lambda o: o != before and o)(page.js("return velmora2.audio.onset")))
+        if not played <= onset < produced:
+            fail(f"the key's sound began at frame {onset}, not inside the frames {played}..{produced} "
+                 "already mixed at the key")
+    page.tap("Escape")
+    page.wait("the title screen from the options", lambda: (page.state() or {}).get("gameState") == STATE_MENU)
+    print(f"key sound: begins {produced - onset} frames inside what was already mixed at the key")
 
 
 def check_other_host(page, title):
@@ -546,6 +610,7 @@ def main():
         page.wait("the title screen again", lambda: (page.state() or {}).get("gameState") == STATE_MENU)
         page.wait("the title picture again", lambda: page.share_like(title) > 0.9)
         print("Esc: back at the title")
+        check_block_queue(page)
 
         # Mixed after the first key press: the title song, the start effect.
         audio = page.wait("sound from the audio worklet",
@@ -576,6 +641,7 @@ def main():
         errors = [e for e in page.d.get_log("browser") if e["level"] == "SEVERE"]
         if errors:
             fail(f"the page reported errors: {errors}")
+        check_sound_fitted_early(page)
 
         # A failed start: the boxes the headless game shows, here on the page.
         expected = boxes_for_failure(sim, run, "CreateSurface")

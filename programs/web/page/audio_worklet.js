@@ -5,7 +5,10 @@ class Velmora2Output extends AudioWorkletProcessor {
     super();
     this.queue = new globalThis.Velmora2BlockQueue();
     this.quanta = 0;
-    this.port.onmessage = (e) => this.queue.push(e.data);
+    this.port.onmessage = (e) => {
+      if (e.data.samples) this.queue.add(e.data.at, e.data.samples);
+      else this.queue.push(e.data);
+    };
   }
 
   process(inputs, outputs) {
@@ -13,7 +16,10 @@ class Velmora2Output extends AudioWorkletProcessor {
     this.queue.play(left, outputs[0][1] || left);
     if (++this.quanta % 2 === 0) {
       const q = this.queue;
-      this.port.postMessage({ played: q.played, loudFrames: q.loudFrames, peak: q.peak, starved: q.starved });
+      this.port.postMessage({
+        played: q.played, frame: currentFrame + left.length, loudFrames: q.loudFrames, peak: q.peak, starved: q.starved,
+        onset: q.onset, quiet: q.quiet, added: q.added, lateAdded: q.lateAdded, late: q.late,
+      });
     }
     return true;
   }

@@ -44,12 +44,17 @@
     return e.keyCode & 0xffff;
   }
 
-  // The mix runs this far ahead of what the output plays: an AudioWorklet,
-  // told every few milliseconds how far it got, needs little more than the
-  // frames between two animation frames; a ScriptProcessor asks for 1024 at a
-  // time on the page's own thread.
-  const workletLeadFrames = 2048;
+  // The mix runs this far ahead of what the output plays, so that a late
+  // animation frame never leaves it without sound: an AudioWorklet, told
+  // every few milliseconds how far it got, needs little more than the frames
+  // between two animation frames; a ScriptProcessor asks for 1024 at a time
+  // on the page's own thread.
+  const workletLeadFrames = 3072;
   const processorLeadFrames = 4096;
+  // A sound the game starts is fitted into that lead where it is still
+  // unplayed: this many frames past where the worklet is thought to be, which
+  // it may play before a message sent now reaches it.
+  const workletMarginFrames = 384;
   const soundHint = 'Press any key or tap to play with sound';
   const noSoundHint = 'No sound in this browser: the game plays silent';
 
@@ -75,6 +80,7 @@
     audio: {
       context: null, node: null, kind: '', push: null, starting: false, running: false, silent: false,
       produced: 0, played: 0, loudFrames: 0, peak: 0, starved: 0, lead: 0, timing: false, keyAt: null, latencies: [],
+      reportFrame: 0, late: 0, added: 0, lateAdded: 0, onset: -1, quiet: 0, keyPlayed: 0, keyProduced: 0, playedNow: null, margin: 0, add: null, addAt: 0,
     },
     recordings: [],
 
@@ -232,8 +238,21 @@
     audioWanted() {
       const audio = this.audio;
       if (!audio.running) return 0;
-      return Math.max(0, audio.lead - (audio.produced - audio.played));
+      // Handing a decoded song over holds this thread up for tens of
+      // milliseconds (the browser's copy, the game's memory grown for it):
+      // meanwhile the mix runs twice as far ahead.
+      const lead = music.busy ? 2 * audio.lead : audio.lead;
+      return Math.max(0, lead - (audio.produced - audio.playedNow()));
     },
+    // How many of the last frames pushed a sound starting now may still reach.
+    audioReach() {
+      const audio = this.audio;
+      if (!audio.running) return 0;
+      const frames = Math.max(0, Math.floor(audio.produced - audio.playedNow() - audio.margin));
+      audio.addAt = audio.produced - frames;
+      return frames;
+    },
+    audioAddEarly(samples) { this.audio.add(this.audio.addAt, samples.slice()); },
     audioPush(samples) {
       this.audio.push(samples.slice());
       this.audio.produced += samples.length / 2;
@@ -275,8 +294,21 @@
               audio.keyAt = null;
             }
             audio.loudFrames = e.data.loudFrames;
+            audio.reportFrame = e.data.frame;
+            audio.late = e.data.late;
+            audio.added = e.data.added;
+            audio.lateAdded = e.data.lateAdded;
+            audio.onset = e.data.onset;
+            audio.quiet = e.data.quiet;
           };
           audio.push = (block) => node.port.postMessage(block);
+          audio.add = (at, samples) => node.port.postMessage({ at, samples });
+          // The worklet has gone on with the context's clock since it last told.
+          audio.playedNow = () => {
+            const now = Math.round(audio.context.currentTime * audio.context.sampleRate);
+            return Math.min(audio.produced, audio.played + Math.max(0, now - audio.reportFrame));
+          };
+          audio.margin = workletMarginFrames;
           audio.lead = workletLeadFrames;
           this.connectAudio(node, 'audio worklet');
         }).catch((e) => {
@@ -298,8 +330,19 @@
           audio.played = queue.played;
           audio.loudFrames = queue.loudFrames;
           audio.peak = queue.peak;
+          audio.onset = queue.onset;
+          audio.quiet = queue.quiet;
         };
         audio.push = (block) => queue.push(block);
+        // The processor runs on this thread: what it has not taken yet is unplayed.
+        audio.add = (at, samples) => {
+          queue.add(at, samples);
+          audio.late = queue.late;
+          audio.added = queue.added;
+          audio.lateAdded = queue.lateAdded;
+        };
+        audio.playedNow = () => queue.played;
+        audio.margin = 0;
         audio.lead = processorLeadFrames;
         this.connectAudio(node, 'script processor');
       } catch (e) {
@@ -464,6 +507,10 @@
       page.releasePending[code] = 0;
     }
     page.post([1, vk, repeat ? 1 : 0]);
+    // The game reads its keys when it runs a frame: a key runs one at once
+    // rather than at the next animation frame, which takes up to a frame off
+    // the time from the key to what it does, its sound above all.
+    if (!repeat && page.frameWaiter) page.frameWaiter();
   }
   function release(name) {
     const code = keyCodes[name];
@@ -482,6 +529,11 @@
     if (keyCodes[e.code] === undefined) return;
     if (gameKeys.has(e.code)) e.preventDefault();
     if (!e.repeat && page.audio.timing) page.audio.keyAt = performance.now();
+    if (!e.repeat && page.audio.running) {
+      // Where the sound stood at the key: a test finds the key's sound inside what was already handed out.
+      page.audio.keyPlayed = page.audio.playedNow();
+      page.audio.keyProduced = page.audio.produced;
+    }
     press(e.code, virtualKey(e), e.repeat);
     page.startAudio();
   });

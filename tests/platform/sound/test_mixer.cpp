@@ -343,6 +343,42 @@ TEST_F(MixerTest, MusicIsMixedUnderTheEffects) {
     EXPECT_EQ(out[2 * 19], 8192);
 }
 
+// An output that hands its mix out well ahead of playing it: a sound started
+// now is also given to it for the frames already handed out, and goes on from
+// there in the next frames without a seam, a gap or a second copy.
+TEST_F(MixerTest, ASoundStartedAfterTheMixWasHandedOutFitsIntoItSeamlessly) {
+    ConstantMusic music(0.25f);
+    SetMusicSource(&music);
+    const auto ramp = Ramp(1000, 13);
+    DirectSoundBuffer* b = Buffer(Pcm(1, 44100, 16), Mono16(ramp));
+    constexpr int kEarly = 100;
+    constexpr int kNext = 200;
+    std::vector<std::int16_t> early(2 * kEarly, -1);
+    std::vector<std::int16_t> out(2 * kNext);
+    ASSERT_EQ(b->Play(0, 0, 0), DS_OK);
+    ASSERT_TRUE(RenderAudioOutputWithStarts(out.data(), kNext, early.data(), kEarly, 44100));
+    SetMusicSource(nullptr);
+    const std::int16_t quarter = 8192;
+    for (int i = 0; i < kEarly; ++i) {
+        ASSERT_EQ(early[2 * i], ramp[i]) << "frame " << i << " of the early part holds the sound alone";
+        ASSERT_EQ(early[2 * i + 1], ramp[i]);
+    }
+    for (int i = kLimiterDelayFrames; i < kNext; ++i) {
+        ASSERT_EQ(out[2 * i], quarter + ramp[kEarly + i]) << "frame " << i << " after the early part";
+    }
+    for (int i = 0; i < kLimiterDelayFrames; ++i) {
+        ASSERT_EQ(out[2 * i], ramp[kEarly + i]) << "frame " << i << " the limiter still held back";
+    }
+    std::vector<std::int16_t> more(2 * kNext);
+    EXPECT_FALSE(RenderAudioOutputWithStarts(more.data(), kNext, early.data(), kEarly, 44100))
+        << "a sound already under way starts only once";
+    EXPECT_EQ(more[2 * kLimiterDelayFrames], ramp[kEarly + kNext + kLimiterDelayFrames]);
+    ASSERT_EQ(b->Play(0, 0, 0), DS_OK);
+    EXPECT_FALSE(RenderAudioOutputWithStarts(more.data(), kNext, early.data(), kEarly, 44100))
+        << "playing a sounding buffer again does not start it anew";
+    EXPECT_EQ(more[2 * kLimiterDelayFrames], ramp[kEarly + 2 * kNext + kLimiterDelayFrames]);
+}
+
 // A stream that counts what it was asked to render and to skip.
 class CountingMusic final : public MusicSource {
   public:
