@@ -286,6 +286,23 @@ def open_page(web):
         shutil.rmtree(profile, ignore_errors=True)
 
 
+def check_last_picture(page, drawn):
+    """The canvas, put together from only the parts that changed frame by frame, holds the game's last
+    picture (the one in its memory) pixel for pixel."""
+    differ = page.js("""
+        const c = document.getElementById('screen');
+        const shown = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        const held = velmora2.image.data;
+        let differ = 0;
+        for (let i = 0; i < held.length; i += 4) {
+          if (shown[i] !== held[i] || shown[i + 1] !== held[i + 1] || shown[i + 2] !== held[i + 2]) ++differ;
+        }
+        return differ;""")
+    if differ:
+        fail(f"after {drawn} frames the canvas differs from the game's picture in {differ} pixels")
+    print(f"canvas: after {drawn} frames drawn in parts, the game's picture pixel for pixel")
+
+
 def check_pause(page):
     """A lost focus pauses the game: the notice over the picture, no frames, no sound; a key brings it back
     and counts (Space, in play, drops a bomb)."""
@@ -306,6 +323,7 @@ def check_pause(page):
 
     page.wait("frames and sound stopped while paused", settled)
     drawn, played = last[0]
+    check_last_picture(page, drawn)
     page.key("Space", True)
     page.wait("the pause notice gone after a key", lambda: page.text("paused") == "")
     page.wait("frames again after the pause", lambda: page.js("return velmora2.framesDrawn") > drawn + 5)
