@@ -242,9 +242,10 @@ def check_served(url, web):
 
 
 @contextlib.contextmanager
-def open_page(web):
-    """The page served from `web` and loaded in headless Chromium; skips the
-    run when the browser build cannot be made or shown here."""
+def open_page(web, isolated=False):
+    """The page served from `web` (cross-origin isolated if asked) and loaded
+    in headless Chromium; skips the run when the browser build cannot be made
+    or shown here."""
     if not shutil.which("emcc"):
         skip("emscripten (emcc) is missing, so there is no browser build to test")
     browser = find_browser()
@@ -264,7 +265,7 @@ def open_page(web):
 
     import serve
 
-    server = serve.make_server(web, 0)
+    server = serve.make_server(web, 0, isolated)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     profile = tempfile.mkdtemp(prefix="velmora2-chromium-")
     options = webdriver.ChromeOptions()
