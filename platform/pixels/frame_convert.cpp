@@ -526,6 +526,8 @@ Rect FrameScaler::DrawRows(const std::uint16_t* pixels, std::int32_t stride, std
     return drawn;
 }
 
+namespace {
+
 // Changed rows this close together are sent as one band: a band costs a
 // request to the screen, a few unchanged rows cost less.
 constexpr std::int32_t kBandGap = 8;
@@ -576,6 +578,8 @@ std::size_t LastDifference(const std::uint16_t* a, const std::uint16_t* b, std::
     }
     return end;
 }
+
+} // namespace
 
 std::span<const FrameChanges::Band> FrameChanges::Update(const std::uint16_t* pixels, std::int32_t width,
                                                          std::int32_t height, std::int32_t stride) {
