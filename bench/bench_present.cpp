@@ -166,6 +166,54 @@ void BM_FindChangedRowsOfACursor(benchmark::State& state) {
     }
 }
 
+// A frame in play: the city's rows drawn again as they were, the plane's
+// moved on; the changed columns found against the peer that finds only the
+// rows, memcmp of each row said to differ.
+struct PlayFrames {
+    std::vector<std::uint16_t> frames[2];
+    std::vector<std::uint8_t> mayDiffer = std::vector<std::uint8_t>(kH, 0);
+    PlayFrames() {
+        for (int i = 0; i < 2; ++i) {
+            frames[i] = Frame();
+            for (int y = 40; y < 70; ++y) {
+                std::fill_n(frames[i].begin() + y * kW + 300 + 3 * i, 80, std::uint16_t{0xF800});
+            }
+        }
+        std::fill(mayDiffer.begin() + 40, mayDiffer.begin() + 70, std::uint8_t{1});
+        std::fill(mayDiffer.begin() + 100, mayDiffer.end(), std::uint8_t{1});
+    }
+};
+
+void BM_FindChangesInPlay(benchmark::State& state) {
+    const PlayFrames play;
+    FrameChanges changes;
+    std::uint64_t serial = 1;
+    changes.Update(platform::Frame{play.frames[0].data(), kW, kH, kW, serial, nullptr});
+    for (auto _ : state) {
+        ++serial;
+        const auto& frame = play.frames[serial % 2];
+        benchmark::DoNotOptimize(
+            changes.Update(platform::Frame{frame.data(), kW, kH, kW, serial, play.mayDiffer.data()}).size());
+    }
+}
+
+void BM_MemcmpRowsInPlay(benchmark::State& state) {
+    const PlayFrames play;
+    std::uint64_t serial = 1;
+    for (auto _ : state) {
+        ++serial;
+        const auto& frame = play.frames[serial % 2];
+        const auto& before = play.frames[(serial + 1) % 2];
+        int changed = 0;
+        for (int y = 0; y < kH; ++y) {
+            if (play.mayDiffer[y] != 0) {
+                changed += std::memcmp(frame.data() + y * kW, before.data() + y * kW, kW * 2) != 0;
+            }
+        }
+        benchmark::DoNotOptimize(changed);
+    }
+}
+
 // A hidden window with the default renderer, when there is a display.
 struct Renderer {
     SDL_Window* window = nullptr;
@@ -242,6 +290,8 @@ BENCHMARK(BM_NearestScaled1920x1080);
 BENCHMARK(BM_OurSharpScaled2560x1440);
 BENCHMARK(BM_FindChangedRows);
 BENCHMARK(BM_FindChangedRowsOfACursor);
+BENCHMARK(BM_FindChangesInPlay);
+BENCHMARK(BM_MemcmpRowsInPlay);
 BENCHMARK(BM_OurFlipIntoTexture);
 BENCHMARK(BM_SdlUpdateTexture);
 

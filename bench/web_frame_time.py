@@ -13,15 +13,21 @@ waits for the next one (drawing the last picture, the game's frame and its
 sound), how many frames the browser showed and the WebAssembly memory then.
 Last, in the same browser, the floor: a page that only puts one 800 x 600
 frame on a canvas per animation frame, timed the same way, and the ratio.
+Both pages are served cross-origin isolated, so that both clocks step in
+microseconds rather than in tenths of a millisecond.
 """
 import os
+import shutil
 import sys
+import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
 
-import test_web_page as web  # noqa: E402
+import test_web_page as web  # noqa: E402  (it finds programs/web/serve.py too)
+import serve  # noqa: E402
 
 
 MBIT = 1e6 / 8
@@ -67,11 +73,21 @@ def first_frame(page):
 
 
 def floor_frames(page, seconds=10.0):
-    page.d.get("about:blank")
-    page.js(FLOOR_PAGE)
-    time.sleep(seconds)
-    times = sorted(page.js("return floorTimes"))
-    return sum(times) / len(times), times[len(times) // 2], len(times)
+    """The floor page's mean and median frame, its frames and whether it was isolated."""
+    folder = tempfile.mkdtemp(prefix="velmora2-floor-")
+    with open(os.path.join(folder, "index.html"), "w") as f:
+        f.write(f"<!DOCTYPE html><html><body><script>{FLOOR_PAGE}</script></body></html>")
+    server = serve.make_server(folder, 0, isolated=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        page.d.get(f"http://127.0.0.1:{server.server_address[1]}/")
+        time.sleep(seconds)
+        times = sorted(page.js("return floorTimes"))
+        isolated = page.js("return crossOriginIsolated")
+    finally:
+        server.shutdown()
+        shutil.rmtree(folder, ignore_errors=True)
+    return sum(times) / len(times), times[len(times) // 2], len(times), isolated
 
 
 def key_to_sound(page, presses=30):
@@ -96,7 +112,7 @@ def main():
         print(__doc__.strip())
         return 2
     seconds = float(sys.argv[2]) if len(sys.argv) == 3 else 60.0
-    with web.open_page(sys.argv[1]) as page:
+    with web.open_page(sys.argv[1], isolated=True) as page:
         shown_at, sent = first_frame(page)
         print(f"first frame at 10 Mbit/s, 40 ms: {shown_at:.2f} s, {sent / 1e6:.2f} MB before it")
         page.wait("the title screen", lambda: (page.state() or {}).get("gameState") == web.STATE_MENU)
@@ -117,10 +133,11 @@ def main():
         stats = page.js("return velmora2.frameStats()")
         shown = page.js("return velmora2.framesDrawn") - shown
         memory = page.js("return Module.HEAP8.length")
+        isolated = page.js("return crossOriginIsolated")
         starved = page.js("return velmora2.audio.starved")
         latencies = key_to_sound(page)
         late = page.js("const a = velmora2.audio; return `${a.lateAdded} of ${a.added} (${a.late} frames)`")
-        floor_mean, floor_median, floor_count = floor_frames(page)
+        floor_mean, floor_median, floor_count, floor_isolated = floor_frames(page)
     print(f"{stats['frames']} frames in {elapsed:.0f} s ({shown / elapsed:.1f} shown a second)")
     print("frame time (ms): mean {mean:.3f}, median {median:.3f}, 95th {p95:.3f}, 99th {p99:.3f}, max {max:.3f}"
           .format(**stats))
@@ -132,6 +149,11 @@ def main():
               f"mean {sum(latencies) / len(latencies):.1f} ms, max {latencies[-1]:.1f} ms")
     print(f"floor page (one 800 x 600 frame on a canvas): {floor_count} frames, mean {floor_mean:.3f} ms, "
           f"median {floor_median:.3f} ms")
+    if isolated != floor_isolated:
+        print(f"the clocks differ: the game's page {'is' if isolated else 'is not'} cross-origin isolated, "
+              f"the floor's {'is' if floor_isolated else 'is not'}")
+    else:
+        print(f"clocks: {'both cross-origin isolated, in microseconds' if isolated else 'both in 0.1 ms steps'}")
     print(f"frame cost against the floor: {stats['mean'] / floor_mean:.2f} x (mean), "
           f"{stats['median'] / floor_median:.2f} x (median)")
     return 0

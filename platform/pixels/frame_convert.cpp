@@ -526,9 +526,60 @@ Rect FrameScaler::DrawRows(const std::uint16_t* pixels, std::int32_t stride, std
     return drawn;
 }
 
+namespace {
+
 // Changed rows this close together are sent as one band: a band costs a
 // request to the screen, a few unchanged rows cost less.
 constexpr std::int32_t kBandGap = 8;
+
+// Thirty-two pixels a step, one test a step: the rows compared are mostly equal.
+constexpr std::size_t kStep = 32;
+
+bool StepDiffers(const std::uint16_t* a, const std::uint16_t* b) {
+    std::uint64_t x[kStep / 4];
+    std::uint64_t y[kStep / 4];
+    std::memcpy(x, a, sizeof x);
+    std::memcpy(y, b, sizeof y);
+    std::uint64_t differ = 0;
+    for (std::size_t k = 0; k < kStep / 4; ++k) {
+        differ |= x[k] ^ y[k];
+    }
+    return differ != 0;
+}
+
+// The first pixel where the rows differ, or n.
+std::size_t FirstDifference(const std::uint16_t* a, const std::uint16_t* b, std::size_t n) {
+#if !defined(__wasm__)
+    // The C library's memcmp is vectorised here, and faster on equal rows;
+    // WebAssembly's compares a word at a time, five times slower than the steps.
+    if (std::memcmp(a, b, n * sizeof(std::uint16_t)) == 0) {
+        return n;
+    }
+#endif
+    std::size_t i = 0;
+    while (i + kStep <= n && !StepDiffers(a + i, b + i)) {
+        i += kStep;
+    }
+    while (i < n && a[i] == b[i]) {
+        ++i;
+    }
+    return i;
+}
+
+// One past the last pixel where the rows differ, at least `from` (which is
+// where they differ first).
+std::size_t LastDifference(const std::uint16_t* a, const std::uint16_t* b, std::size_t from, std::size_t n) {
+    std::size_t end = n;
+    while (end >= from + kStep && !StepDiffers(a + end - kStep, b + end - kStep)) {
+        end -= kStep;
+    }
+    while (end > from + 1 && a[end - 1] == b[end - 1]) {
+        --end;
+    }
+    return end;
+}
+
+} // namespace
 
 std::span<const FrameChanges::Band> FrameChanges::Update(const std::uint16_t* pixels, std::int32_t width,
                                                          std::int32_t height, std::int32_t stride) {
@@ -561,20 +612,31 @@ std::span<const FrameChanges::Band> FrameChanges::Compare(const std::uint16_t* p
                         pixels + static_cast<std::ptrdiff_t>(y) * stride, bytes);
         }
         valid_ = true;
-        bands_.push_back(Band{0, height});
+        bands_.push_back(Band{0, height, 0, width});
         return bands_;
     }
+    const auto n = static_cast<std::size_t>(width);
     for (std::int32_t y = 0; y < height; ++y) {
-        const std::uint16_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-        std::uint16_t* kept = last_.data() + static_cast<std::size_t>(y) * width;
-        if ((rowsMayDiffer != nullptr && rowsMayDiffer[y] == 0) || std::memcmp(row, kept, bytes) == 0) {
+        if (rowsMayDiffer != nullptr && rowsMayDiffer[y] == 0) {
             continue;
         }
-        std::memcpy(kept, row, bytes);
+        const std::uint16_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+        std::uint16_t* kept = last_.data() + static_cast<std::size_t>(y) * n;
+        const std::size_t first = FirstDifference(row, kept, n);
+        if (first == n) {
+            continue;
+        }
+        const std::size_t last = LastDifference(row, kept, first, n);
+        std::memcpy(kept + first, row + first, (last - first) * sizeof(std::uint16_t));
+        const auto left = static_cast<std::int32_t>(first);
+        const auto right = static_cast<std::int32_t>(last);
         if (!bands_.empty() && y - bands_.back().bottom <= kBandGap) {
-            bands_.back().bottom = y + 1;
+            Band& band = bands_.back();
+            band.bottom = y + 1;
+            band.left = std::min(band.left, left);
+            band.right = std::max(band.right, right);
         } else {
-            bands_.push_back(Band{y, y + 1});
+            bands_.push_back(Band{y, y + 1, left, right});
         }
     }
     return bands_;

@@ -89,12 +89,16 @@ class FrameScaler {
 // Which rows of a frame differ from the frame before: on a desktop most of
 // the picture stays the same from one frame to the next (the title screen all
 // but its cursor), and rows that did not change need no conversion, no
-// scaling and no copy to the screen.
+// scaling and no copy to the screen. In play only the plane, the bombs and
+// what they hit move; the city is drawn again each frame as it was.
 class FrameChanges {
   public:
+    // Rows [top, bottom); the pixels that changed in them all lie in columns [left, right).
     struct Band {
         std::int32_t top = 0;
         std::int32_t bottom = 0;
+        std::int32_t left = 0;
+        std::int32_t right = 0;
     };
     // Compares `pixels` with the frame remembered and remembers it; the
     // changed rows as bands in order. The first frame, a frame of another

@@ -80,11 +80,38 @@ void DirectDrawSurface::ContentChanged() {
     changedSinceShown_ = true;
 }
 
-void DirectDrawSurface::RowsWritten(std::int32_t top, std::int32_t bottom) {
-    top = std::max(top, 0);
-    bottom = std::min(bottom, height_);
-    if (copiedVersion_ != 0 && top < bottom) {
-        std::fill(rowsWritten_.begin() + top, rowsWritten_.begin() + bottom, std::uint8_t{1});
+namespace {
+
+// The rows a draw wrote on, within a surface `height` rows high.
+void MarkRows(std::vector<std::uint8_t>& rows, const BlitPlan& plan, std::int32_t height) {
+    const std::int32_t top = std::max(plan.destY, 0);
+    const std::int32_t bottom = std::min(plan.destY + plan.height, height);
+    if (top < bottom) {
+        std::fill(rows.begin() + top, rows.begin() + bottom, std::uint8_t{1});
+    }
+}
+
+} // namespace
+
+bool DirectDrawSurface::Drawn::SameAs(const Drawn& other) const {
+    return sourceVersion != 0 && sourceVersion == other.sourceVersion && key == other.key &&
+           plan.destX == other.plan.destX && plan.destY == other.plan.destY &&
+           plan.sourceX == other.plan.sourceX && plan.sourceY == other.plan.sourceY &&
+           plan.width == other.plan.width && plan.height == other.plan.height;
+}
+
+void DirectDrawSurface::Draw(const Drawn& drawn) {
+    if (copiedVersion_ == 0) {
+        return;
+    }
+    MarkRows(rowsWritten_, drawn.plan, height_);
+    // A surface drawn on without end between two copies keeps a bounded list:
+    // past the most, its last entry stands for anything anywhere.
+    constexpr std::size_t kMostDraws = 1024;
+    if (drawn_.size() < kMostDraws) {
+        drawn_.push_back(drawn);
+    } else {
+        drawn_.back() = Drawn{0, BlitPlan{0, 0, 0, 0, width_, height_}, {}};
     }
 }
 
@@ -170,10 +197,13 @@ HResult DirectDrawSurface::Blt(const Rect* dest, DirectDrawSurface* source, cons
         }
         copiedVersion_ = source->contentVersion_;
         std::fill(rowsWritten_.begin(), rowsWritten_.end(), std::uint8_t{0});
+        drawn_.clear();
         ContentChanged();
         return DD_OK;
     }
-    RowsWritten(plan.destY, plan.destY + plan.height);
+    // A copy within one surface reads what is drawn on it: it names no content of its own.
+    Draw(Drawn{source == this ? 0 : source->contentVersion_, plan,
+               keyed ? source->key_ : std::optional<std::uint32_t>()});
     if (source == this) {
         // The copies read and write different memory; a blit within one surface reads a snapshot.
         const OpaqueRuns& runs = Runs();
@@ -212,15 +242,29 @@ HResult DirectDrawSurface::Flip(DirectDrawSurface* target, std::uint32_t flags) 
     const bool known = !changedSinceShown_ && copiedVersion_ != 0 &&
                        copiedVersion_ == backBuffer_->copiedVersion_ && height_ == backBuffer_->height_;
     if (known) {
+        // The draws over the copy, one by one: where both pictures had the same
+        // draw in the same place of their order, they hold the same pixels
+        // unless another draw covers them too.
         std::vector<std::uint8_t>& rows = owner_.rowsMayDiffer_;
-        rows.resize(rowsWritten_.size());
-        for (std::size_t y = 0; y < rows.size(); ++y) {
-            rows[y] = rowsWritten_[y] | backBuffer_->rowsWritten_[y];
+        rows.assign(rowsWritten_.size(), 0);
+        const std::vector<Drawn>& shown = drawn_;
+        const std::vector<Drawn>& next = backBuffer_->drawn_;
+        for (std::size_t i = 0; i < std::max(shown.size(), next.size()); ++i) {
+            if (i < shown.size() && i < next.size() && shown[i].SameAs(next[i])) {
+                continue;
+            }
+            if (i < shown.size()) {
+                MarkRows(rows, shown[i].plan, height_);
+            }
+            if (i < next.size()) {
+                MarkRows(rows, next[i].plan, height_);
+            }
         }
     }
     pixels_.swap(backBuffer_->pixels_);
     std::swap(copiedVersion_, backBuffer_->copiedVersion_);
     rowsWritten_.swap(backBuffer_->rowsWritten_);
+    drawn_.swap(backBuffer_->drawn_);
     ContentChanged();
     backBuffer_->ContentChanged();
     owner_.Present(*this, known ? owner_.rowsMayDiffer_.data() : nullptr);
@@ -294,7 +338,7 @@ HResult DirectDrawSurface::Lock(const Rect* rect, SurfaceDesc* desc, std::uint32
     GetSurfaceDesc(desc);
     desc->flags |= DDSD_LPSURFACE;
     desc->memory = pixels_.data() + static_cast<std::ptrdiff_t>(area.top) * stride_ + area.left;
-    RowsWritten(area.top, area.bottom);
+    Draw(Drawn{0, BlitPlan{area.left, area.top, 0, 0, area.right - area.left, area.bottom - area.top}, {}});
     locked_ = true;
     return DD_OK;
 }
@@ -326,7 +370,7 @@ HResult DirectDrawSurface::GetDC(DeviceContext* context) {
     }
     context_ = CreateSurfaceContext(Plane());
     *context = context_;
-    RowsWritten(0, height_);
+    Draw(Drawn{0, BlitPlan{0, 0, 0, 0, width_, height_}, {}});
     return DD_OK;
 }
 

@@ -136,8 +136,18 @@ class DirectDrawSurface {
     friend class DirectDraw;
     void Lose();
     void ContentChanged();
-    // Rows [top, bottom) were drawn on by something other than a whole-surface copy.
-    void RowsWritten(std::int32_t top, std::int32_t bottom);
+    // One thing drawn over the copy (see copiedVersion_): a blit of one
+    // content of a surface (its version), or anything else (version 0).
+    struct Drawn {
+        std::uint64_t sourceVersion = 0;
+        BlitPlan plan;
+        std::optional<std::uint32_t> key; // a keyed blit's key
+        // Whether the two, over the same picture, wrote the same pixels.
+        bool SameAs(const Drawn& other) const;
+    };
+    // Rows [plan.destY, plan.destY + plan.height) were drawn on by something
+    // other than a whole-surface copy.
+    void Draw(const Drawn& drawn);
     bool CoversWhole(const DirectDrawSurface& source, const BlitPlan& plan) const;
     // The whole-surface copy of `source` once more, when it is what was copied last.
     void CopyAgain(const DirectDrawSurface& source);
@@ -166,6 +176,10 @@ class DirectDrawSurface {
     // drawn on since. They travel with the pixels when the surfaces flip.
     std::uint64_t copiedVersion_ = 0;
     std::vector<std::uint8_t> rowsWritten_;
+    // What was drawn over it since, in order: two pictures over the same copy
+    // can differ only where their draws differ (a city drawn again as it was
+    // leaves its rows as they were).
+    std::vector<Drawn> drawn_;
     // The primary surface: drawn on since it was last shown (or never shown).
     bool changedSinceShown_ = true;
     std::optional<std::uint32_t> runsKey_;

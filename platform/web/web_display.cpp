@@ -2,9 +2,8 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
 #include <array>
-#include <memory>
+#include <cstddef>
 
 #include "platform/pixels/pixel_format.h"
 #include "platform/web/web_audio.h"
@@ -18,9 +17,16 @@ EM_ASYNC_JS(void, page_next_frame, (), { await Module.page.nextFrame(); });
 
 EM_JS(void, page_open_screen, (int width, int height), { Module.page.openScreen(width, height); });
 
-// Rows [top, bottom) of the picture at `rgba` changed (none when top == bottom).
-EM_JS(void, page_draw, (const std::uint32_t* rgba, int width, int height, int top, int bottom),
-      { Module.page.draw(HEAPU8.buffer, rgba, width, height, top, bottom); });
+// The picture at `rgba` changed in `count` bands at `bands`, each four
+// 32-bit words: its rows [top, bottom) and columns [left, right).
+EM_JS(void, page_draw,
+      (const std::uint32_t* rgba, int width, int height, const std::int32_t* bands, int count),
+      { Module.page.draw(HEAPU8.buffer, rgba, width, height, HEAP32, bands >> 2, count); });
+
+static_assert(sizeof(FrameChanges::Band) == 4 * sizeof(std::int32_t) &&
+                  offsetof(FrameChanges::Band, top) == 0 && offsetof(FrameChanges::Band, bottom) == 4 &&
+                  offsetof(FrameChanges::Band, left) == 8 && offsetof(FrameChanges::Band, right) == 12,
+              "the page reads a band as top, bottom, left, right");
 
 const std::array<std::uint32_t, 65536>& CanvasColours() {
     static const auto table = [] {
@@ -46,7 +52,7 @@ HResult WebDisplay::Open(std::int32_t width, std::int32_t height) {
     width_ = width;
     height_ = height;
     rgba_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0xFF000000u);
-    lastSerial_ = 0;
+    changes_.Forget();
     CanvasColours();
     page_open_screen(width, height);
     return DD_OK;
@@ -58,32 +64,25 @@ void WebDisplay::Present(const Frame& frame) {
     }
     PumpAudio();
     page_next_frame();
-    // Rows the flip says are as in the picture before need no second turn,
-    // when that picture is the one held here.
-    const bool follows =
-        lastSerial_ != 0 && frame.serial == lastSerial_ + 1 && frame.rowsMayDiffer != nullptr;
-    lastSerial_ = frame.serial;
+    // Only the pixels that changed since the picture before are turned and put.
+    const auto bands = changes_.Update(frame);
     const auto& colours = CanvasColours();
-    std::int32_t top = height_;
-    std::int32_t bottom = 0;
-    for (std::int32_t y = 0; y < height_; ++y) {
-        if (follows && frame.rowsMayDiffer[y] == 0) {
-            continue;
-        }
-        top = std::min(top, y);
-        bottom = y + 1;
-        const std::uint16_t* row = frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride;
-        std::uint32_t* out = rgba_.data() + static_cast<std::ptrdiff_t>(y) * width_;
-        for (std::int32_t x = 0; x < width_; ++x) {
-            out[x] = colours[row[x]];
+    for (const auto& band : bands) {
+        for (std::int32_t y = band.top; y < band.bottom; ++y) {
+            const std::uint16_t* row = frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride;
+            std::uint32_t* out = rgba_.data() + static_cast<std::ptrdiff_t>(y) * width_;
+            for (std::int32_t x = band.left; x < band.right; ++x) {
+                out[x] = colours[row[x]];
+            }
         }
     }
-    page_draw(rgba_.data(), width_, height_, std::min(top, bottom), bottom);
+    page_draw(rgba_.data(), width_, height_, reinterpret_cast<const std::int32_t*>(bands.data()),
+              static_cast<int>(bands.size()));
 }
 
 void WebDisplay::Close() {
     rgba_.clear();
-    lastSerial_ = 0;
+    changes_.Forget();
     width_ = height_ = 0;
 }
 

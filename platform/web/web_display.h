@@ -1,13 +1,14 @@
 #pragma once
 // The display in the page: each flipped 800 x 600 RGB565 picture is turned
 // into RGBA and put on the canvas at the page's next animation frame, so the
-// game runs one frame per frame the browser shows. Only the rows the flip
-// says may have changed since the picture before are turned and put; the
-// page reads them straight from the game's memory. The page scales the
-// canvas to fit with its aspect kept.
+// game runs one frame per frame the browser shows. Only the pixels that
+// changed since the picture before are turned and put, as bands of rows and
+// the columns they changed in; the page reads them straight from the game's
+// memory. The page scales the canvas to fit with its aspect kept.
 #include <cstdint>
 #include <vector>
 
+#include "platform/pixels/frame_convert.h"
 #include "platform/services/display_output.h"
 
 namespace platform::web {
@@ -23,8 +24,8 @@ class WebDisplay final : public DisplayOutput {
     void Close() override;
 
   private:
-    std::vector<std::uint32_t> rgba_;
-    std::uint64_t lastSerial_ = 0; // the picture rgba_ holds (0: none yet)
+    std::vector<std::uint32_t> rgba_; // the picture the canvas shows
+    FrameChanges changes_;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
 };

@@ -6,6 +6,8 @@ usage: serve.py FOLDER [PORT]    (PORT 0 picks a free one)
 A file is sent as its brotli or gzip copy beside it when the browser accepts
 that; a file with its content's hash in its name (or in its folder's) may be
 kept by the browser for good, and index.html, which names them, never.
+A server made isolated (as the frame time bench makes it) also keeps the
+page's origin to itself, which gives the page's clock its finest steps.
 """
 import functools
 import http.server
@@ -40,6 +42,7 @@ def accepted(header):
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, **TYPES}
+    isolated = False
 
     def send_head(self):
         path = self.translate_path(self.path)
@@ -75,6 +78,10 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             # index.html and anything unnamed by its content: asked again every time.
             self.send_header("Cache-Control", "no-cache")
         self.send_header("Vary", "Accept-Encoding")
+        if self.isolated:
+            # Cross-origin isolated: performance.now() in steps of microseconds, not of 0.1 ms.
+            self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+            self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
         super().end_headers()
 
     def log_message(self, *args):
@@ -88,8 +95,12 @@ class Server(http.server.ThreadingHTTPServer):
             super().handle_error(request, client_address)
 
 
-def make_server(folder, port=0):
-    handler = functools.partial(Handler, directory=folder)
+class IsolatedHandler(Handler):
+    isolated = True
+
+
+def make_server(folder, port=0, isolated=False):
+    handler = functools.partial(IsolatedHandler if isolated else Handler, directory=folder)
     return Server(("127.0.0.1", port), handler)
 
 

@@ -254,9 +254,10 @@ def check_served(url, web):
 
 
 @contextlib.contextmanager
-def open_page(web):
-    """The page served from `web` and loaded in headless Chromium; skips the
-    run when the browser build cannot be made or shown here."""
+def open_page(web, isolated=False):
+    """The page served from `web` (cross-origin isolated if asked) and loaded
+    in headless Chromium; skips the run when the browser build cannot be made
+    or shown here."""
     if not shutil.which("emcc"):
         skip("emscripten (emcc) is missing, so there is no browser build to test")
     browser = find_browser()
@@ -276,7 +277,7 @@ def open_page(web):
 
     import serve
 
-    server = serve.make_server(web, 0)
+    server = serve.make_server(web, 0, isolated)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     profile = tempfile.mkdtemp(prefix="velmora2-chromium-")
     options = webdriver.ChromeOptions()
@@ -296,6 +297,23 @@ def open_page(web):
         driver.quit()
         server.shutdown()
         shutil.rmtree(profile, ignore_errors=True)
+
+
+def check_last_picture(page, drawn):
+    """The canvas, put together from only the parts that changed frame by frame, holds the game's last
+    picture (the one in its memory) pixel for pixel."""
+    differ = page.js("""
+        const c = document.getElementById('screen');
+        const shown = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        const held = velmora2.image.data;
+        let differ = 0;
+        for (let i = 0; i < held.length; i += 4) {
+          if (shown[i] !== held[i] || shown[i + 1] !== held[i + 1] || shown[i + 2] !== held[i + 2]) ++differ;
+        }
+        return differ;""")
+    if differ:
+        fail(f"after {drawn} frames the canvas differs from the game's picture in {differ} pixels")
+    print(f"canvas: after {drawn} frames drawn in parts, the game's picture pixel for pixel")
 
 
 def check_pause(page):
@@ -318,6 +336,7 @@ def check_pause(page):
 
     page.wait("frames and sound stopped while paused", settled)
     drawn, played = last[0]
+    check_last_picture(page, drawn)
     page.key("Space", True)
     page.wait("the pause notice gone after a key", lambda: page.text("paused") == "")
     page.wait("frames again after the pause", lambda: page.js("return velmora2.framesDrawn") > drawn + 5)

@@ -127,20 +127,30 @@
       this.image = null;
       layout();
     },
-    // The changed rows [top, bottom) of the picture at `at` in the game's
-    // memory, put on the canvas from there (an ImageData over that memory,
-    // made again only when the memory grows or the picture moves).
-    draw(memory, at, width, height, top, bottom) {
+    // The picture at `at` in the game's memory, put on the canvas from there
+    // where it changed: `count` bands in `words` from `first`, each its rows
+    // [top, bottom) and columns [left, right). The ImageData over that memory
+    // is made again only when the memory grows or the picture moves, and then
+    // put whole.
+    draw(memory, at, width, height, words, first, count) {
       if (canvas.width !== width || canvas.height !== height) this.openScreen(width, height);
+      let whole = false;
       if (!this.image || this.image.data.buffer !== memory || this.imageAt !== at || this.image.width !== width) {
         this.image = new ImageData(new Uint8ClampedArray(memory, at, width * height * 4), width, height);
         this.imageAt = at;
-        top = 0;
-        bottom = height;
+        whole = true;
       }
       // A window moved to a screen of another pixel density changes no size.
       if (window.devicePixelRatio !== this.scale.ratio) layout();
-      if (bottom > top) screen2d.putImageData(this.image, 0, 0, 0, top, width, bottom - top);
+      if (whole) {
+        screen2d.putImageData(this.image, 0, 0);
+      } else {
+        for (let b = first; b < first + 4 * count; b += 4) {
+          const top = words[b];
+          const left = words[b + 2];
+          screen2d.putImageData(this.image, 0, 0, left, top, words[b + 3] - left, words[b + 1] - top);
+        }
+      }
       if (!this.framesDrawn++) {
         this.firstFrameAt = performance.now();
         this.showSoundState();

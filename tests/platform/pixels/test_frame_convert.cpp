@@ -316,6 +316,61 @@ TEST(FrameChanges, ComparesOnlyTheRowsAPresentSaysMayDifferWhenItFollowsTheFrame
     EXPECT_EQ(present(changes, 13, mayDiffer.data()), (Bands{{20, 21}})) << "after a frame without a number";
 }
 
+TEST(FrameChanges, SaysInWhichColumnsEachBandChanged) {
+    // 70 columns: two whole steps of the comparison and a part of one.
+    constexpr std::int32_t kWidth = 70;
+    struct Change {
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+    };
+    struct Case {
+        const char* what = "";
+        std::vector<Change> changes;
+        std::vector<FrameChanges::Band> bands;
+    };
+    const std::vector<Case> cases = {
+        {"the first column", {{0, 2}}, {{2, 3, 0, 1}}},
+        {"the last column", {{69, 2}}, {{2, 3, 69, 70}}},
+        {"either side of a step's edge", {{31, 5}, {32, 5}}, {{5, 6, 31, 33}}},
+        {"both ends of a row", {{0, 7}, {69, 7}}, {{7, 8, 0, 70}}},
+        {"rows of one band, each its columns", {{10, 20}, {40, 22}, {5, 23}}, {{20, 24, 5, 41}}},
+        {"bands apart keep their own", {{3, 1}, {60, 40}}, {{1, 2, 3, 4}, {40, 41, 60, 61}}},
+        {"in the middle of a step", {{45, 63}}, {{63, 64, 45, 46}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint16_t> frame(kWidth * 64, 0x1234);
+        FrameChanges changes;
+        changes.Update(frame.data(), kWidth, 64, kWidth);
+        for (const Change& at : c.changes) {
+            frame[static_cast<std::size_t>(at.y * kWidth + at.x)] ^= 0x0421;
+        }
+        const auto bands = changes.Update(frame.data(), kWidth, 64, kWidth);
+        ASSERT_EQ(bands.size(), c.bands.size()) << c.what;
+        for (std::size_t i = 0; i < bands.size(); ++i) {
+            EXPECT_EQ(bands[i].top, c.bands[i].top) << c.what;
+            EXPECT_EQ(bands[i].bottom, c.bands[i].bottom) << c.what;
+            EXPECT_EQ(bands[i].left, c.bands[i].left) << c.what;
+            EXPECT_EQ(bands[i].right, c.bands[i].right) << c.what;
+        }
+        EXPECT_TRUE(changes.Update(frame.data(), kWidth, 64, kWidth).empty()) << c.what << ", the same again";
+    }
+}
+
+TEST(FrameChanges, RemembersEveryChangedPixelOfARow) {
+    constexpr std::int32_t kWidth = 70;
+    std::vector<std::uint16_t> frame(kWidth * 8, 0);
+    FrameChanges changes;
+    changes.Update(frame.data(), kWidth, 8, kWidth);
+    frame[3 * kWidth + 5] = 1;
+    frame[3 * kWidth + 60] = 2;
+    changes.Update(frame.data(), kWidth, 8, kWidth);
+    frame[3 * kWidth + 60] = 0; // back as it was two frames before
+    const auto bands = changes.Update(frame.data(), kWidth, 8, kWidth);
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_EQ(bands[0].left, 60);
+    EXPECT_EQ(bands[0].right, 61);
+}
+
 TEST(FrameScaler, DrawsOnlyTheRowsAskedForAndSaysWhere) {
     // 4 x 4 doubled into 8 x 8 at row 2 of a 8 x 12 target.
     const auto source = Numbered(4, 4);

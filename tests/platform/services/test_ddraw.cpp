@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/headless_display.h"
 #include "platform/services/ddraw.h"
 #include "platform/support/fault.h"
-#include "platform/headless/headless_display.h"
 
 using namespace platform;
 
@@ -361,8 +361,10 @@ class RowWordChecker final : public DisplayOutput {
             std::copy_n(frame.pixels + static_cast<std::ptrdiff_t>(y) * frame.stride, frame.width,
                         now.begin() + static_cast<std::ptrdiff_t>(y) * frame.width);
         }
+        said.clear();
         if (frame.rowsMayDiffer != nullptr && frame.serial == lastSerial + 1 && !last.empty()) {
             ++worded;
+            said.assign(frame.rowsMayDiffer, frame.rowsMayDiffer + frame.height);
             for (int y = 0; y < frame.height; ++y) {
                 const auto row = static_cast<std::ptrdiff_t>(y) * frame.width;
                 if (frame.rowsMayDiffer[y] == 0 &&
@@ -376,6 +378,7 @@ class RowWordChecker final : public DisplayOutput {
     }
     void Close() override {}
     std::vector<std::uint16_t> last;
+    std::vector<std::uint8_t> said; // the last flip's word on each row (empty: none)
     std::uint64_t lastSerial = 0;
     int worded = 0;
     int wrongRows = 0;
@@ -523,5 +526,91 @@ TEST_F(DisplayTest, ABackgroundCopiedEveryFrameShowsExactlyWhatWasDrawnOverIt) {
     }
     EXPECT_EQ(checker.wrongRows, 0) << "rows said to be the same that were not";
     EXPECT_GE(checker.worded, 8) << "flips that said which rows may differ";
+    SetDisplayOutput(display_);
+}
+
+// The city is drawn again each frame as it was while the plane flies over it:
+// only the rows where something moved, appeared or went may differ.
+TEST_F(DisplayTest, ACityDrawnAgainAsItWasLeavesItsRowsAsTheyWere) {
+    RowWordChecker checker;
+    SetDisplayOutput(&checker);
+    DirectDrawSurface* sky = OffScreen(800, 600);
+    Fill(sky, 0x1234);
+    DirectDrawSurface* brick = KeyedSprite();
+    DirectDrawSurface* plane = KeyedSprite();
+    struct Case {
+        const char* what = "";
+        int planeX = 0;
+        bool firstBrick = true;
+        std::vector<std::pair<int, int>> rows; // [top, bottom) that may differ
+        bool planeRepainted = false;
+    };
+    const std::vector<Case> cases = {
+        {"the first frame", 10, true, {}},
+        {"the second: the plane's rows as in the first", 10, true, {}},
+        {"the plane moved", 15, true, {{50, 56}}},
+        {"the plane moved again", 20, true, {{50, 56}}},
+        {"the first brick gone, the draws after it in other places of the order",
+         20,
+         false,
+         {{50, 56}, {300, 306}, {400, 406}}},
+        {"the city as it was the frame before", 20, false, {}},
+        {"the plane's picture changed, drawn where it was", 20, false, {{50, 56}}, true},
+        {"and as it was the frame before", 20, false, {}},
+    };
+    int frame = 0;
+    for (const Case& c : cases) {
+        if (c.planeRepainted) {
+            SurfaceDesc desc;
+            ASSERT_EQ(plane->Lock(nullptr, &desc, 0), DD_OK);
+            static_cast<std::uint16_t*>(desc.memory)[desc.pitch / 2 + 1] = 0x0F0F;
+            ASSERT_EQ(plane->Unlock(nullptr), DD_OK);
+        }
+        ASSERT_EQ(back_->Blt(nullptr, sky, nullptr, DDBLT_WAIT), DD_OK);
+        for (const auto& [x, y] : {std::pair{100, 400}, std::pair{140, 400}, std::pair{100, 300}}) {
+            if (x == 100 && y == 400 && !c.firstBrick) {
+                continue;
+            }
+            Rect at{x, y, x + 10, y + 6};
+            ASSERT_EQ(back_->Blt(&at, brick, nullptr, DDBLT_WAIT | DDBLT_KEYSRC), DD_OK);
+        }
+        Rect at{c.planeX, 50, c.planeX + 10, 56};
+        ASSERT_EQ(back_->Blt(&at, plane, nullptr, DDBLT_WAIT | DDBLT_KEYSRC), DD_OK);
+        ASSERT_EQ(primary_->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+        if (frame++ < 2) {
+            continue; // the first two flips follow pictures over no copy yet
+        }
+        ASSERT_EQ(checker.said.size(), 600u) << c.what;
+        std::vector<std::uint8_t> expected(600, 0);
+        for (const auto& [top, bottom] : c.rows) {
+            std::fill(expected.begin() + top, expected.begin() + bottom, std::uint8_t{1});
+        }
+        EXPECT_EQ(checker.said, expected) << c.what;
+    }
+    EXPECT_EQ(checker.wrongRows, 0) << "rows said to be the same that were not";
+    SetDisplayOutput(display_);
+}
+
+// However many things are drawn over the copy in a frame, a row said to be
+// as it was is as it was.
+TEST_F(DisplayTest, EveryDrawCountsHoweverManyAFrameHas) {
+    RowWordChecker checker;
+    SetDisplayOutput(&checker);
+    DirectDrawSurface* sky = OffScreen(800, 600);
+    Fill(sky, 0x1234);
+    DirectDrawSurface* sprite = KeyedSprite();
+    for (int frame = 0; frame < 4; ++frame) {
+        ASSERT_EQ(back_->Blt(nullptr, sky, nullptr, DDBLT_WAIT), DD_OK);
+        for (int i = 0; i < 1500; ++i) {
+            // The same each frame, but for the last, which moves between two rows.
+            const int x = i == 1499 ? 400 : i % 79 * 10;
+            const int y = i == 1499 ? 500 + frame % 2 * 50 : i / 79 * 7;
+            Rect at{x, y, x + 10, y + 6};
+            ASSERT_EQ(back_->Blt(&at, sprite, nullptr, DDBLT_WAIT | DDBLT_KEYSRC), DD_OK);
+        }
+        ASSERT_EQ(primary_->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    }
+    EXPECT_GE(checker.worded, 2) << "flips that said which rows may differ";
+    EXPECT_EQ(checker.wrongRows, 0) << "rows said to be the same that were not";
     SetDisplayOutput(display_);
 }
