@@ -11,8 +11,8 @@
 #include <system_error>
 
 #include "platform/backend/backend.h"
-#include "platform/services/log_location.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/services/log_location.h"
 #include "platform/services/window.h"
 #include "programs/desktop/game_folders.h"
 #include "programs/desktop/program_log.h"
@@ -60,13 +60,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "velmora2: %s\n%s", options.error.c_str(), desktop::UsageText());
         return 2;
     }
-    if (options.help) {
-        std::fputs(desktop::UsageText(), stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::printf("velmora2 %s\n", VELMORA2_VERSION);
-        return 0;
+    if (const auto code = desktop::AnswerWithoutGame(options, VELMORA2_VERSION)) {
+        return *code;
     }
 
     std::error_code ec;

@@ -1,5 +1,6 @@
 #include "programs/desktop/program_options.h"
 
+#include <cstdio>
 #include <string_view>
 
 namespace desktop {
@@ -51,6 +52,18 @@ const char* UsageText() {
            "Alt+Enter switches between full screen and a window while the game runs.\n"
            "The pictures, sounds and songs are read from DATA/, SOUND/ and MUSIC/ next to\n"
            "the program, else from the installed data folder (share/velmora2).\n";
+}
+
+std::optional<int> AnswerWithoutGame(const ProgramOptions& options, const char* version) {
+    if (options.help) {
+        std::fputs(UsageText(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("velmora2 %s\n", version);
+        return 0;
+    }
+    return std::nullopt;
 }
 
 } // namespace desktop

@@ -1,5 +1,6 @@
 #pragma once
 // The command line of the desktop game.
+#include <optional>
 #include <string>
 
 namespace desktop {
@@ -19,5 +20,9 @@ ProgramOptions ParseProgramOptions(int argc, const char* const* argv);
 
 // The usage text shown by --help and after a wrong argument.
 const char* UsageText();
+
+// What the options ask for instead of a game: the usage or the program's
+// `version` printed, and the code to exit with; nothing when the game starts.
+std::optional<int> AnswerWithoutGame(const ProgramOptions& options, const char* version);
 
 } // namespace desktop

@@ -58,13 +58,8 @@ int wmain(int argc, wchar_t** argv) {
                      desktop::UsageText());
         return 2;
     }
-    if (options.help) {
-        std::fputs(desktop::UsageText(), stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::printf("velmora2 %s\n", VELMORA2_VERSION);
-        return 0;
+    if (const auto code = desktop::AnswerWithoutGame(options, VELMORA2_VERSION)) {
+        return *code;
     }
 
     std::error_code ec;

@@ -194,6 +194,21 @@ fs::path FreshRunFolder(const std::string& name) {
     return folder;
 }
 
+void LinkGameFiles(const fs::path& folder, const OwnGameFile& own) {
+    const fs::path run(VELMORA2_RUN_DIR);
+    for (const char* top : {"DATA", "SOUND", "MUSIC"}) {
+        fs::create_directories(folder / top);
+        for (const auto& entry : fs::recursive_directory_iterator(run / top)) {
+            const fs::path relative = fs::relative(entry.path(), run);
+            if (entry.is_directory()) {
+                fs::create_directories(folder / relative);
+            } else if (!own(relative.generic_string(), folder / relative)) {
+                fs::create_symlink(entry.path(), folder / relative);
+            }
+        }
+    }
+}
+
 SimRun RunSim(const std::string& name, const std::string& script) {
     SimRun run;
     const fs::path folder = FreshRunFolder(name);

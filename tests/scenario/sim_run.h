@@ -3,6 +3,7 @@
 // DATA/, SOUND/ and MUSIC/, and reads back what it wrote.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,11 @@ std::string ReadFile(const std::filesystem::path& path);
 // An empty folder under the build's scenario-runs/ that sees the generated
 // DATA/, SOUND/ and MUSIC/.
 std::filesystem::path FreshRunFolder(const std::string& name);
+// Links each file of the generated DATA/, SOUND/ and MUSIC/ into `folder` one
+// by one, but for those `own` writes itself: it is given the file's path below
+// the folders ("MUSIC/guitar.mid") and where to write it, and says whether it did.
+using OwnGameFile = std::function<bool(const std::string& relative, const std::filesystem::path& to)>;
+void LinkGameFiles(const std::filesystem::path& folder, const OwnGameFile& own);
 
 struct SpriteState {
     int x = 0, y = 0, frame = 0, visible = 0, finished = 0;

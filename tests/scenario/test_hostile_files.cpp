@@ -142,25 +142,15 @@ using Replacement = std::function<bool(const std::string& relative, Bytes* bytes
 Outcome RunWith(const std::string& name, const Replacement& replace) {
     const fs::path folder = fs::path(VELMORA2_BINARY_DIR) / "scenario-runs" / ("hostile-" + name);
     fs::remove_all(folder);
-    const fs::path run(VELMORA2_RUN_DIR);
-    for (const char* top : {"DATA", "SOUND", "MUSIC"}) {
-        fs::create_directories(folder / top);
-        for (const auto& entry : fs::recursive_directory_iterator(run / top)) {
-            const fs::path relative = fs::relative(entry.path(), run);
-            if (entry.is_directory()) {
-                fs::create_directories(folder / relative);
-                continue;
-            }
-            Bytes bytes;
-            if (replace(relative.generic_string(), &bytes)) {
-                std::ofstream(folder / relative, std::ios::binary)
-                    .write(reinterpret_cast<const char*>(bytes.data()),
-                           static_cast<std::streamsize>(bytes.size()));
-            } else {
-                fs::create_symlink(entry.path(), folder / relative);
-            }
+    scenario::LinkGameFiles(folder, [&replace](const std::string& relative, const fs::path& to) {
+        Bytes bytes;
+        if (!replace(relative, &bytes)) {
+            return false;
         }
-    }
+        std::ofstream(to, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return true;
+    });
     std::ofstream(folder / "script.txt") << "frames 120\n";
 
     Outcome result;

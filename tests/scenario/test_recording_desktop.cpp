@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -88,8 +89,16 @@ class RecordedDesktop : public ::testing::Test {
         long long frames = 0, ms = 0;
     };
     Played PlayedSoFar() {
-        std::istringstream lines(scenario::ReadFile(recording));
         Played played;
+        ForEachFrameRun([&played](long long step, long long frames) {
+            played.frames += frames;
+            played.ms += frames * step;
+        });
+        return played;
+    }
+    // Each run of frames in the recording so far, with the milliseconds of each.
+    void ForEachFrameRun(const std::function<void(long long step, long long frames)>& run) {
+        std::istringstream lines(scenario::ReadFile(recording));
         long long step = 0;
         for (std::string verb; lines >> verb;) {
             if (verb == "step") {
@@ -97,13 +106,11 @@ class RecordedDesktop : public ::testing::Test {
             } else if (verb == "frames") {
                 long long n = 0;
                 lines >> n;
-                played.frames += n;
-                played.ms += n * step;
+                run(step, n);
             }
             std::string rest;
             std::getline(lines, rest);
         }
-        return played;
     }
     // Waits until the game has played `frames` more frames and `ms` more of its
     // own time, however slow the machine; false when it did not (or ended).
@@ -239,20 +246,9 @@ TEST_F(RecordedDesktop, FramesPacedAt7And33MsReplayTheSame) {
     game = -1;
 
     // The frames really came at that pace: every other one 33 ms or more.
-    std::istringstream lines(scenario::ReadFile(recording));
     std::map<bool, long long> framesByLength; // true: 30 ms or more
-    long long step = 16;
-    for (std::string verb; lines >> verb;) {
-        if (verb == "step") {
-            lines >> step;
-        } else if (verb == "frames") {
-            long long n = 0;
-            lines >> n;
-            framesByLength[step >= 30] += n;
-        }
-        std::string rest;
-        std::getline(lines, rest);
-    }
+    ForEachFrameRun(
+        [&framesByLength](long long step, long long frames) { framesByLength[step >= 30] += frames; });
     EXPECT_GT(framesByLength[true] * 3, framesByLength[false] + framesByLength[true]);
     EXPECT_GT(framesByLength[false], 0);
 
@@ -337,19 +333,13 @@ TEST_F(RecordedDesktop, ASecondGameInTheSameFolderLeavesTheFirstOnesFilesAlone) 
 // The game's files beside a copy of the program, one song damaged: the game
 // plays silent as it always has, and says why on standard error.
 TEST_F(RecordedDesktop, ARefusedSongAndTheSilenceItBringsAreSaidOnStandardError) {
-    const fs::path run(VELMORA2_RUN_DIR);
-    for (const char* top : {"DATA", "SOUND", "MUSIC"}) {
-        fs::create_directories(folder / top);
-        for (const auto& entry : fs::recursive_directory_iterator(run / top)) {
-            const fs::path relative = fs::relative(entry.path(), run);
-            if (entry.is_directory()) {
-                fs::create_directories(folder / relative);
-            } else if (relative != "MUSIC/guitar.mid") {
-                fs::create_symlink(entry.path(), folder / relative);
-            }
+    scenario::LinkGameFiles(folder, [](const std::string& relative, const fs::path& to) {
+        if (relative != "MUSIC/guitar.mid") {
+            return false;
         }
-    }
-    std::ofstream(folder / "MUSIC/guitar.mid") << "MThd and nothing of a song";
+        std::ofstream(to) << "MThd and nothing of a song";
+        return true;
+    });
     // A link, not a copy: the program finds its files beside its own path.
     fs::create_hard_link(VELMORA2_GAME_PATH, folder / "velmora2");
     game = desktop.Spawn({(folder / "velmora2").string(), "--window"}, folder.string(),
